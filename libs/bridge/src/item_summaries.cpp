@@ -272,6 +272,56 @@ std::optional<FieldValue> api_key_value(const vault::ApiKey& key, BridgeField fi
     }
 }
 
+// `text` lower-cased onto the end of `out`: ASCII by hand (its only case mapping is A-Z),
+// anything else through the full mapping.
+void append_lower_case(std::string_view text, SecretString& out) {
+    const bool ascii =
+        std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        const SecretString lowered = vault::to_lower_case(text);
+        out.append(lowered.view());
+        return;
+    }
+    for (const char c : text) {
+        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+}
+
+// Plain byte compares: summaries hold no concealed value, and an icon's data URL is long.
+bool same_text(const SecretString& a, const SecretString& b) noexcept {
+    return a.view() == b.view();
+}
+
+bool same_texts(std::span<const SecretString> a, std::span<const SecretString> b) noexcept {
+    return std::ranges::equal(a, b, same_text);
+}
+
+bool same_summary(const SummaryTexts& a, const SummaryTexts& b) noexcept {
+    return a.id == b.id && a.kind == b.kind && a.favorite == b.favorite &&
+           a.updated_at == b.updated_at && a.archived_at == b.archived_at &&
+           a.card_brand == b.card_brand && same_text(a.title, b.title) &&
+           same_text(a.subtitle, b.subtitle) && same_text(a.account, b.account) &&
+           same_texts(a.tags, b.tags) && same_texts(a.urls, b.urls) &&
+           a.icon.has_value() == b.icon.has_value() && (!a.icon || same_text(*a.icon, *b.icon)) &&
+           a.sharing == b.sharing;
+}
+
+// The entry of `previous` for `texts`' item when its texts are the same (its search text then is
+// too), else none.
+CachedSummary* unchanged_entry(CachedSummaries* previous, const SummaryTexts& texts) {
+    if (previous == nullptr) {
+        return nullptr;
+    }
+    const auto& positions = previous->positions;
+    const auto found = std::ranges::lower_bound(positions, texts.id, {},
+                                                &std::pair<vault::ItemId, std::uint32_t>::first);
+    if (found == positions.end() || found->first != texts.id) {
+        return nullptr;
+    }
+    CachedSummary& entry = previous->entries[found->second];
+    return same_summary(entry.texts, texts) ? &entry : nullptr;
+}
+
 }  // namespace
 
 SummaryTexts summarize_texts(const vault::Item& item, SummaryContext& context) {
@@ -338,8 +388,10 @@ ItemSummary to_item_summary(const SummaryTexts& texts) {
 
 ItemSummary summarize_item(const vault::Item& item, SummaryContext& context) {
     if (context.cached != nullptr) {
-        const auto found = context.cached->positions.find(item.id);
-        if (found != context.cached->positions.end()) {
+        const auto& positions = context.cached->positions;
+        const auto found = std::ranges::lower_bound(
+            positions, item.id, {}, &std::pair<vault::ItemId, std::uint32_t>::first);
+        if (found != positions.end() && found->first == item.id) {
             return to_item_summary(context.cached->entries[found->second].texts);
         }
     }
@@ -611,7 +663,8 @@ std::expected<SecretString, BridgeError> current_code_of_item(const VaultView& v
 }
 
 std::expected<CachedSummaries, BridgeError> build_summaries(const VaultView& view,
-                                                            AvatarThumbnailer& thumbnailer) {
+                                                            AvatarThumbnailer& thumbnailer,
+                                                            CachedSummaries* previous) {
     auto store = require_vault(view);
     if (!store) {
         return std::unexpected(store.error());
@@ -637,10 +690,14 @@ std::expected<CachedSummaries, BridgeError> build_summaries(const VaultView& vie
     SummaryContext context{view, &*icons, &thumbnailer, {}};
     built.entries.reserve(items->size());
     built.positions.reserve(items->size());
-    std::vector<SecretString> keys;
-    keys.reserve(items->size());
     for (const vault::SharedItem& item : *items) {
-        CachedSummary entry{summarize_texts(*item, context), {}};
+        SummaryTexts made = summarize_texts(*item, context);
+        if (CachedSummary* kept = unchanged_entry(previous, made)) {
+            built.positions.emplace_back(made.id, static_cast<std::uint32_t>(built.entries.size()));
+            built.entries.push_back(std::move(*kept));
+            continue;
+        }
+        CachedSummary entry{std::move(made), {}};
         SecretString& search = entry.search_text;
         const SummaryTexts& texts = entry.texts;
         // Sized once for the texts and their separators (folding keeps ASCII lengths), so the
@@ -664,15 +721,34 @@ std::expected<CachedSummaries, BridgeError> build_summaries(const VaultView& vie
             search.push_back(' ');
             vault::fold_for_search_into(url.view(), search);
         }
-        keys.push_back(vault::to_lower_case(texts.title.view()));
-        built.positions.emplace(texts.id, static_cast<std::uint32_t>(built.entries.size()));
+        built.positions.emplace_back(texts.id, static_cast<std::uint32_t>(built.entries.size()));
         built.entries.push_back(std::move(entry));
+    }
+    // The lower-cased titles one after another in one wiping buffer, each ending at its offset.
+    std::size_t key_bytes = 0;
+    for (const CachedSummary& entry : built.entries) {
+        key_bytes += entry.texts.title.size();
+    }
+    SecretString keys;
+    keys.reserve(key_bytes);
+    std::vector<std::size_t> key_ends;
+    key_ends.reserve(built.entries.size());
+    for (const CachedSummary& entry : built.entries) {
+        append_lower_case(entry.texts.title.view(), keys);
+        key_ends.push_back(keys.size());
     }
     built.title_order.resize(built.entries.size());
     std::iota(built.title_order.begin(), built.title_order.end(), std::uint32_t{0});
-    std::stable_sort(
-        built.title_order.begin(), built.title_order.end(),
-        [&](std::uint32_t a, std::uint32_t b) { return keys[a].view() < keys[b].view(); });
+    const std::string_view all_keys = keys.view();
+    auto key = [&](std::uint32_t position) {
+        const std::size_t begin = position == 0 ? 0 : key_ends[position - 1];
+        return all_keys.substr(begin, key_ends[position] - begin);
+    };
+    std::stable_sort(built.title_order.begin(), built.title_order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    // Ties keep store order, so a repeated id finds its first entry, as the listing has it.
+    std::stable_sort(built.positions.begin(), built.positions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return built;
 }
 
@@ -715,8 +791,15 @@ std::expected<SummaryCache::Held, BridgeError> SummaryCache::fresh(const VaultVi
         cached_->change_count == (*store)->change_count()) {
         return Held(*this, std::move(lock), *cached_);
     }
+    // Older summaries of the same vault and slot lend their unchanged entries to the rebuild;
+    // what is left of them goes with `previous`.
+    std::optional<CachedSummaries> previous;
+    if (cached_ && cached_generation_ == generation && cached_->store == *store &&
+        cached_->account_id == (*store)->account().id) {
+        previous = std::move(cached_);
+    }
     cached_.reset();
-    auto built = build_summaries(view, thumbnailer);
+    auto built = build_summaries(view, thumbnailer, previous ? &*previous : nullptr);
     if (!built) {
         return std::unexpected(built.error());
     }

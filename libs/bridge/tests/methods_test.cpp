@@ -267,6 +267,10 @@ TEST_F(MethodsTest, TheCacheFollowsEveryWriteAndTheVaultSlot) {
     save(*item);
     EXPECT_EQ(titles("renamed"), std::vector<std::string>{"Renamed note"});
     EXPECT_EQ(thumbnailer_.calls, 2);
+    // The rebuild keeps the unchanged items' entries and drops the renamed one's old words.
+    EXPECT_EQ(titles("unicode"), std::vector<std::string>{});
+    EXPECT_EQ(titles("souza").size(), 3u);
+    EXPECT_EQ(titles("mail"), titles("mail", false));
 
     // A server row alone moves the count too.
     fixture::set_server_row(store_, id_from_text(fixture::github_login),

@@ -46,6 +46,7 @@ struct BridgeStatus {
 struct SpaceRef {
     std::string id;
     std::string name;
+    friend bool operator==(const SpaceRef&, const SpaceRef&) = default;
 };
 
 struct ItemSharing {
@@ -54,6 +55,7 @@ struct ItemSharing {
     std::optional<SpaceRef> space;
     bool owner_deleted = false;
     std::uint32_t people = 0;
+    friend bool operator==(const ItemSharing&, const ItemSharing&) = default;
 };
 
 struct ItemSummary {

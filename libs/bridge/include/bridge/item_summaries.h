@@ -167,13 +167,16 @@ struct CachedSummaries {
     std::uint64_t change_count = 0;
     std::vector<CachedSummary> entries;      // the visible items, in store order
     std::vector<std::uint32_t> title_order;  // positions by lower-cased title, then position
-    std::unordered_map<vault::ItemId, std::uint32_t, vault::RandomlyKeyedHash> positions;
+    // (id, position) of every entry, by id: found by binary search, built without a node each.
+    std::vector<std::pair<vault::ItemId, std::uint32_t>> positions;
 };
 
 // The summaries of the visible items of the open vault, with their search texts and title order,
-// built at once: the icon map and the listing read once (their failures mapped).
+// built at once: the icon map and the listing read once (their failures mapped). An entry of
+// `previous` (the same vault's older summaries) whose texts come out the same again is taken
+// over with its search text, so only changed items are folded anew.
 [[nodiscard]] std::expected<CachedSummaries, BridgeError> build_summaries(
-    const VaultView& view, AvatarThumbnailer& thumbnailer);
+    const VaultView& view, AvatarThumbnailer& thumbnailer, CachedSummaries* previous = nullptr);
 
 // The summaries of the last vault and change count asked for, behind a lock of its own. Every
 // write to the store moves its change count, so a request that finds the same store, account and
