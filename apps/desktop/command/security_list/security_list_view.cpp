@@ -96,7 +96,13 @@ std::vector<ReviewItemRect> review_item_rects(const ReviewModel& model) {
 }
 
 ReviewRows::ReviewRows(framework::AppContext& context, SecurityList& list, QWidget* parent)
-    : QAbstractScrollArea(parent), context_(context), list_(list) {
+    : QAbstractScrollArea(parent),
+      context_(context),
+      list_(list),
+      caption_font_(rubik(12, 600)),
+      title_font_(rubik(16, 500)),
+      side_font_(rubik(14, 400)),
+      header_font_(rubik(14, 600)) {
     setObjectName(QStringLiteral("security-rows"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,8 +118,8 @@ void ReviewRows::relayout() {
     items_ = review_item_rects(model);
     texts_.clear();
     texts_.reserve(items_.size());
-    const QFontMetricsF side_metrics(rubik(14, 400));
-    const QFontMetricsF title_metrics(rubik(16, 500));
+    const QFontMetricsF side_metrics(side_font_);
+    const QFontMetricsF title_metrics(title_font_);
     const double width = viewport()->width();
     const QColor highlight = design::kit::kit_color(context_.globals(), "foreground");
     for (const ReviewItemRect& item : items_) {
@@ -160,6 +166,48 @@ const QImage* ReviewRows::decoded(const std::shared_ptr<const IconImage>& icon) 
         found = decoded_.emplace(icon.get(), DecodedIcon{icon, decoded_icon(*icon)}).first;
     }
     return &found->second.image;
+}
+
+const QPixmap& ReviewRows::glyph_tile(const design::kind_icon::KindIcon& icon, qreal ratio) {
+    const QRgb color = design::kind_icon::kind_color(context_.globals(), icon.kind).rgba();
+    for (const GlyphTile& made : glyph_tiles_) {
+        if (made.kind == icon.kind && made.large == icon.large && made.color == color &&
+            made.ratio == ratio) {
+            return made.pixmap;
+        }
+    }
+    const int tile = design::kind_icon::tile_px(icon);
+    QImage image(QSize(int(std::ceil(tile * ratio)), int(std::ceil(tile * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        design::kind_icon::paint_kind_icon(painter, QPointF(0, 0), icon, context_.globals(), ratio);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    glyph_tiles_.push_back({icon.kind, icon.large, color, ratio, std::move(pixmap)});
+    return glyph_tiles_.back().pixmap;
+}
+
+const QPixmap& ReviewRows::highlight_pixmap(QSizeF size, const QColor& color, qreal ratio) {
+    if (highlight_.pixmap.isNull() || highlight_.size != size || highlight_.color != color.rgba() ||
+        highlight_.ratio != ratio) {
+        QImage image(
+            QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 12, 12);
+        }
+        highlight_ = {size, color.rgba(), ratio, QPixmap::fromImage(std::move(image))};
+    }
+    return highlight_.pixmap;
 }
 
 void ReviewRows::update_scroll_range() {
@@ -225,9 +273,12 @@ void ReviewRows::paintEvent(QPaintEvent*) {
     const double offset = verticalScrollBar()->value();
     const double width = viewport()->width();
     const double band_bottom = offset + viewport()->height();
-    const QFont caption_font = rubik(12, 600);
-    const QFont title_font = rubik(16, 500);
-    const QFont side_font = rubik(14, 400);
+    const qreal ratio = devicePixelRatioF();
+    // A shape on whole device pixels is the same drawn once and copied.
+    const auto whole_pixels = [ratio](QPointF at) {
+        return at.x() * ratio == std::floor(at.x() * ratio) &&
+               at.y() * ratio == std::floor(at.y() * ratio);
+    };
     // The parts lie in order: start at the first one reaching into the band.
     const auto first = std::partition_point(
         items_.begin(), items_.end(),
@@ -240,7 +291,7 @@ void ReviewRows::paintEvent(QPaintEvent*) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(texts.breached ? palette.error : caution);
             painter.drawEllipse(QRectF(12, box.bottom() - 8 - 4 - 8, 8, 8));
-            painter.setFont(caption_font);
+            painter.setFont(caption_font_);
             painter.setPen(muted);
             const QRectF caption_box = box.adjusted(28, 0, -12, -8);
             painter.drawText(caption_box, Qt::AlignLeft | Qt::AlignBottom, texts.title);
@@ -248,41 +299,49 @@ void ReviewRows::paintEvent(QPaintEvent*) {
             continue;
         }
         if (item.index == model.selected()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(highlight);
-            painter.drawRoundedRect(box, 12, 12);
+            if (whole_pixels(box.topLeft()) && whole_pixels(QPointF(box.width(), box.height()))) {
+                painter.drawPixmap(box.topLeft(), highlight_pixmap(box.size(), highlight, ratio));
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(highlight);
+                painter.drawRoundedRect(box, 12, 12);
+            }
         }
         if (item.kind == ReviewItemRect::Kind::IgnoredHeader) {
             const char* icon =
                 model.ignored_open() ? "icons/chevron-down.svg" : "icons/chevron-right.svg";
-            painter.drawPixmap(
-                QPointF(12, box.center().y() - 8),
-                design::icon_pixmap(icon, QSize(16, 16), muted, devicePixelRatioF()));
-            painter.setFont(rubik(14, 600));
+            painter.drawPixmap(QPointF(12, box.center().y() - 8),
+                               design::icon_pixmap(icon, QSize(16, 16), muted, ratio));
+            painter.setFont(header_font_);
             painter.setPen(muted);
             painter.drawText(box.adjusted(34, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              texts.title);
             continue;
         }
-        painter.setFont(side_font);
+        painter.setFont(side_font_);
         painter.setPen(texts.side_error ? palette.error : muted);
         painter.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
                          texts.side);
         double left = 12;
         if (texts.icon) {
-            design::kind_icon::KindIcon icon = *texts.icon;
-            if (const QImage* image = decoded(texts.site_icon);
-                image != nullptr && !image->isNull()) {
-                icon.image = *image;
+            const QImage* image = decoded(texts.site_icon);
+            const bool pictured = image != nullptr && !image->isNull();
+            const double tile = design::kind_icon::tile_px(*texts.icon);
+            const QPointF origin(left, box.center().y() - tile / 2);
+            if (!pictured && !texts.icon->image && !texts.icon->brand && whole_pixels(origin)) {
+                painter.drawPixmap(origin, glyph_tile(*texts.icon, ratio));
+            } else {
+                design::kind_icon::KindIcon icon = *texts.icon;
+                if (pictured) {
+                    icon.image = *image;
+                }
+                design::kind_icon::paint_kind_icon(painter, origin, icon, globals, ratio);
             }
-            const double tile = design::kind_icon::tile_px(icon);
-            design::kind_icon::paint_kind_icon(painter, QPointF(left, box.center().y() - tile / 2),
-                                               icon, globals, devicePixelRatioF());
             left += tile + row_gap;
         }
         // The middle part ends a gap before the side text and clips what it holds.
         const double middle_right = width - 12 - texts.side_width - row_gap;
-        painter.setFont(title_font);
+        painter.setFont(title_font_);
         painter.setPen(text);
         const QRectF title_box(left, box.top(), std::max(0.0, middle_right - left), box.height());
         QRectF drawn;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -89,12 +91,37 @@ class ReviewRows final : public QAbstractScrollArea {
         QImage image;
     };
     [[nodiscard]] const QImage* decoded(const std::shared_ptr<const IconImage>& icon);
+    // A kind's glyph tile drawn once: its antialiased rounded corners cost a row more than the
+    // rest of its paint.
+    struct GlyphTile {
+        vault::ContentKind kind = vault::ContentKind::Login;
+        bool large = false;
+        QRgb color = 0;
+        qreal ratio = 1;
+        QPixmap pixmap;
+    };
+    [[nodiscard]] const QPixmap& glyph_tile(const design::kind_icon::KindIcon& icon, qreal ratio);
+    // The selected row's rounded highlight, drawn once per size, colour and pixel ratio.
+    struct Highlight {
+        QSizeF size;
+        QRgb color = 0;
+        qreal ratio = 1;
+        QPixmap pixmap;
+    };
+    [[nodiscard]] const QPixmap& highlight_pixmap(QSizeF size, const QColor& color, qreal ratio);
 
     framework::AppContext& context_;
     SecurityList& list_;
     std::vector<ReviewItemRect> items_;
     std::vector<PartTexts> texts_;
     std::unordered_map<const IconImage*, DecodedIcon> decoded_;
+    std::vector<GlyphTile> glyph_tiles_;
+    Highlight highlight_;
+    // The paint's fonts, made once.
+    QFont caption_font_;
+    QFont title_font_;
+    QFont side_font_;
+    QFont header_font_;
     double content_height_ = 0;
 };
 
