@@ -1,9 +1,15 @@
 #include "sync/engine/sync_push.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -194,19 +200,114 @@ std::expected<nlohmann::ordered_json, std::variant<ClientError, Unpreparable>> r
     return write_item_push_body(*rekeyed);
 }
 
+using Preparation = std::expected<std::optional<PreparedPush>, ClientError>;
+
+Preparation prepare_locked(SharedVault& vault, const vault::ItemId& item_id,
+                           std::uint64_t account_key_epoch) {
+    auto guard = vault.lock();
+    if (!guard) {
+        return std::unexpected(std::move(guard.error()));
+    }
+    return prepare_item_push(*guard, item_id, account_key_epoch);
+}
+
+// The next content change prepared on a thread of its own while the current one waits for the
+// server's answer: sealing an item takes about as long as a request, so the two overlap.
+class NextPreparation {
+  public:
+    NextPreparation(SharedVault& vault, std::uint64_t account_key_epoch)
+        : vault_(vault), account_key_epoch_(account_key_epoch) {}
+    NextPreparation(const NextPreparation&) = delete;
+    NextPreparation& operator=(const NextPreparation&) = delete;
+    ~NextPreparation() {
+        {
+            std::lock_guard held(mutex_);
+            stopping_ = true;
+        }
+        wanted_.notify_one();
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+
+    // Without a thread to spare the item is prepared when its turn comes, as it would be anyway.
+    void start(const vault::ItemId& item_id) {
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { serve(); });
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
+        std::unique_lock held(mutex_);
+        done_.wait(held, [this] { return !busy_; });
+        item_ = item_id;
+        result_.reset();
+        queued_ = true;
+        busy_ = true;
+        held.unlock();
+        wanted_.notify_one();
+    }
+    // The preparation started for `item_id`, once done, or nothing.
+    std::optional<Preparation> take(const vault::ItemId& item_id) {
+        std::unique_lock held(mutex_);
+        done_.wait(held, [this] { return !busy_; });
+        std::optional<Preparation> taken;
+        if (item_ == item_id) {
+            taken = std::move(result_);
+        }
+        item_.reset();
+        result_.reset();
+        return taken;
+    }
+
+  private:
+    void serve() {
+        std::unique_lock held(mutex_);
+        for (;;) {
+            wanted_.wait(held, [this] { return stopping_ || queued_; });
+            if (stopping_) {
+                return;
+            }
+            queued_ = false;
+            const vault::ItemId item_id = *item_;
+            held.unlock();
+            Preparation prepared = prepare_locked(vault_, item_id, account_key_epoch_);
+            held.lock();
+            result_.emplace(std::move(prepared));
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+
+    SharedVault& vault_;
+    const std::uint64_t account_key_epoch_;
+    std::mutex mutex_;
+    std::condition_variable wanted_;
+    std::condition_variable done_;
+    bool queued_ = false;  // an item waits for the thread
+    bool busy_ = false;    // until its preparation is done
+    bool stopping_ = false;
+    std::optional<vault::ItemId> item_;
+    std::optional<Preparation> result_;
+    std::thread worker_;
+};
+
 // push_item_change with the failures of local checks kept apart; an accepted push joins
-// `accepted` (recorded with the others there) when given, else is recorded at once.
+// `accepted` (recorded with the others there) when given, else is recorded at once. `first`, when
+// given, is the first attempt's preparation, made beforehand; `sending` runs as the first request
+// leaves.
 std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
     SharedVault& vault, const PushContext& context, SyncReport& report,
-    const vault::ItemId& item_id, AcceptedPushes* accepted = nullptr) {
+    const vault::ItemId& item_id, AcceptedPushes* accepted = nullptr,
+    std::optional<Preparation> first = std::nullopt,
+    const std::function<void()>& sending = nullptr) {
     for (int attempt = 0; attempt < max_attempts; ++attempt) {
         PreparedPush prepared;
         {
-            auto guard = vault.lock();
-            if (!guard) {
-                return std::unexpected(std::move(guard.error()));
-            }
-            auto ready = prepare_item_push(*guard, item_id, context.account_key_epoch);
+            Preparation ready = attempt == 0 && first
+                                    ? std::move(*first)
+                                    : prepare_locked(vault, item_id, context.account_key_epoch);
             if (!ready) {
                 if (is_check_failure(ready.error())) {
                     return std::unexpected(Unpreparable(std::move(ready.error())));
@@ -236,6 +337,9 @@ std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
             return std::unexpected(std::move(request.error()));
         }
         request->json_body(body).allow_large_conflict();
+        if (attempt == 0 && sending) {
+            sending();
+        }
         auto answer = push_item_content(context.client, *request, context.cancel);
 
         auto guard = vault.lock();
@@ -336,13 +440,15 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
         pending = std::move(*listed);
     }
     AcceptedPushes accepted;
+    NextPreparation next(vault, context.account_key_epoch);
     const auto stop_with = [&](ClientError error) -> std::expected<void, ClientError> {
         if (auto recorded = accepted.record(vault); !recorded) {
             return recorded;
         }
         return std::unexpected(std::move(error));
     };
-    for (const vault::PendingEntry& change : pending) {
+    for (std::size_t at = 0; at < pending.size(); ++at) {
+        const vault::PendingEntry& change = pending[at];
         // Asked to stop: the changes pushed so far stay recorded, the rest wait for a later round.
         if (context.cancel.stop_requested()) {
             return stop_with(ClientError(ClientError::Network{"the call was cancelled"}));
@@ -355,9 +461,21 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
         }
         std::expected<bool, std::variant<ClientError, Unpreparable>> outcome = false;
         switch (change.change.kind) {
-            case vault::PendingChange::Kind::Content:
-                outcome = push_item(vault, context, report, change.change.item, &accepted);
+            case vault::PendingChange::Kind::Content: {
+                const vault::PendingEntry* following =
+                    at + 1 < pending.size() &&
+                            pending[at + 1].change.kind == vault::PendingChange::Kind::Content
+                        ? &pending[at + 1]
+                        : nullptr;
+                const auto prepare_following = [&] {
+                    if (following != nullptr) {
+                        next.start(following->change.item);
+                    }
+                };
+                outcome = push_item(vault, context, report, change.change.item, &accepted,
+                                    next.take(change.change.item), prepare_following);
                 break;
+            }
             case vault::PendingChange::Kind::Trash:
             case vault::PendingChange::Kind::Restore: {
                 auto pushed = push_trash_or_restore(vault, context, change);

@@ -35,7 +35,8 @@ namespace vorlamen::sync {
 // `report.failed`, stay pending, and the push goes on. Any other error stops the push with that
 // error; the changes after it are not attempted. Accepted content changes are recorded several
 // at a time, each lot in one transaction, and all of them before a trash, restore or record
-// change is sent and before the push returns, whatever it returns.
+// change is sent and before the push returns, whatever it returns. The next content change is
+// prepared while the request of the one before it is out.
 [[nodiscard]] std::expected<void, ClientError> push_changes(SharedVault& vault,
                                                             const PushContext& context,
                                                             SyncReport& report);
