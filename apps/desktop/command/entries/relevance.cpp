@@ -326,7 +326,14 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
     const std::span<const ScoreKey> score_keys = list.score_keys();
     const std::span<const SearchKey> search_keys = list.search_keys();
     const std::string_view texts = list.search_texts();
+    // The titles left to read lie far apart in the search texts: each is fetched some entries
+    // ahead when its pairs may hold the site name.
+    constexpr std::uint32_t title_ahead = 16;
     for (std::uint32_t index = 0; index < list.size(); ++index) {
+        if (site_name_ && index + title_ahead < list.size() &&
+            may_hold_pairs(score_keys[index + title_ahead].title_pairs, folded_name_pairs_)) {
+            __builtin_prefetch(texts.data() + search_keys[index + title_ahead].offset);
+        }
         const ScoreKey& key = score_keys[index];
         if ((key.flags & (ScoreKey::AccountItem | ScoreKey::Archived | ScoreKey::Trashed)) != 0) {
             continue;
@@ -353,12 +360,26 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
         std::int64_t updated_at;
         std::uint32_t index;
     };
-    std::vector<Candidate> candidates;
+    std::vector<std::uint32_t> picked;
     for (std::uint32_t index = 0; index < list.size(); ++index) {
         if (scores[index] <= worst) {
-            candidates.push_back(
-                {scores[index], use_of(list[index].id), list[index].updated_at, index});
+            picked.push_back(index);
         }
+    }
+    // The picked entries lie far apart: each one's id and time are fetched a few entries ahead
+    // of their use.
+    constexpr std::size_t ahead = 8;
+    std::vector<Candidate> candidates;
+    candidates.reserve(picked.size());
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        if (i + ahead < picked.size()) {
+            const ListEntry& next = list[picked[i + ahead]];
+            __builtin_prefetch(&next.id);
+            __builtin_prefetch(&next.updated_at);
+        }
+        const std::uint32_t index = picked[i];
+        candidates.push_back(
+            {scores[index], use_of(list[index].id), list[index].updated_at, index});
     }
     const auto better = [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) {
@@ -415,13 +436,27 @@ std::uint64_t SiteRelevance::code_link_score_at(const EntryList& list, std::uint
                                                 const CodeLinkWaiting& link) const {
     // The list's score keys settle most logins without a look at the entry, whose fields lie
     // far apart in memory.
-    const ScoreKey& key = list.score_keys()[index];
+    const std::span<const ScoreKey> keys = list.score_keys();
+    const ScoreKey& key = keys[index];
+    take_link(link);
+    // Callers mostly score logins in list order: a login a little ahead whose keys leave its
+    // entry to read is fetched now.
+    constexpr std::uint32_t ahead = 8;
+    if (index + ahead < keys.size()) {
+        const ScoreKey& next = keys[index + ahead];
+        if ((next.flags & ScoreKey::EditableLogin) != 0 &&
+            (issuer_pairs_ == 0 || may_hold_pairs(next.site_pairs, issuer_pairs_) ||
+             may_hold_pairs(next.title_pairs, issuer_title_pairs_))) {
+            const ListEntry& entry = list[index + ahead];
+            __builtin_prefetch(&entry.username);
+            __builtin_prefetch(&entry.urls);
+        }
+    }
     if ((key.flags & ScoreKey::EditableLogin) == 0 ||
         !scope_admits_flags(static_cast<std::uint8_t>(key.flags), input_.scope) ||
         (input_.scope == ListScope::OneSpace && list[index].space_id != input_.scope_space)) {
         return 0;
     }
-    take_link(link);
     // A login whose addresses cannot hold the issuer, as their letter pairs show, scores by the
     // names and the title alone.
     if (issuer_pairs_ == 0 || may_hold_pairs(key.site_pairs, issuer_pairs_)) {
