@@ -475,6 +475,14 @@ std::uint64_t SiteRelevance::code_link_score_at(const EntryList& list, std::uint
 }
 
 void SiteRelevance::take_link(const CodeLinkWaiting& link) const {
+    // The link is most often the last one, compared here without a call.
+    if (!same_bytes(issuer_, link.issuer.view()) || issuer_key_.empty() ||
+        !same_bytes(account_.view(), link.account.view())) {
+        retake_link(link);
+    }
+}
+
+void SiteRelevance::retake_link(const CodeLinkWaiting& link) const {
     if (!same_bytes(issuer_, link.issuer.view()) || issuer_key_.empty()) {
         issuer_ = std::string(link.issuer.view());
         issuer_key_ = alnum_lower(issuer_);

@@ -110,7 +110,9 @@ class SiteRelevance final : public EntryRelevance {
     // `suggestion_score` with the entry's keys.
     [[nodiscard]] std::uint8_t score_suggestion(const ListEntry& entry, const ScoreKey& key) const;
     // Takes the link's issuer and account name unless they are the last link's.
-    void take_link(const CodeLinkWaiting& link) const;
+    [[gnu::always_inline]] inline void take_link(const CodeLinkWaiting& link) const;
+    // The same, taking whichever of them changed.
+    void retake_link(const CodeLinkWaiting& link) const;
     // The code-link score of a login in the scope that may be edited, after `take_link`, from
     // its texts.
     [[nodiscard]] std::uint64_t score_texts(const ListEntry& entry,
