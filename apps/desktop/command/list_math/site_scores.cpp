@@ -189,7 +189,9 @@ std::uint8_t code_link_score(const CodeLinkNames& link, const CodeLinkLogin& log
     }
     bool site_hit = false;
     for (const std::string_view address : login.urls) {
-        if (alnum_holds(code_link_host(address), key)) {
+        // A plain address's host is read as written, without parsing or a copy.
+        const std::optional<std::string_view> plain = plain_url_host(address);
+        if (plain ? alnum_holds(*plain, key) : alnum_holds(code_link_host(address), key)) {
             site_hit = true;
             break;
         }

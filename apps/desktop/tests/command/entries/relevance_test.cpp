@@ -397,6 +397,7 @@ TEST(SiteRelevance, PlainHostsReadAsParsed) {
         EXPECT_EQ(host.has_value(), row.plain) << row.address;
         if (host) {
             EXPECT_EQ(*host, site_host(row.address)) << row.address;
+            EXPECT_EQ(*host, code_link_host(row.address)) << row.address;
         }
     }
     // Labels up to 63 bytes.
