@@ -298,11 +298,17 @@ std::optional<ItemActionFlags> ActionFlagsCache::flags(const void* vault,
                                                        const vault::ItemId& id, const Read& read) {
     if (vault != vault_ || change_count != change_count_) {
         entries_.clear();
+        order_.clear();
+        next_ = 0;
         vault_ = vault;
         change_count_ = change_count;
     }
+    if (next_ < order_.size() && order_[next_].first == id) {
+        return order_[next_++].second;
+    }
     if (const auto found = entries_.find(id); found != entries_.end()) {
-        return found->second;
+        next_ = found->second.position + 1;
+        return found->second.flags;
     }
     std::optional<ItemActionFlags> flags;
     if (auto facts = read(id)) {
@@ -310,7 +316,9 @@ std::optional<ItemActionFlags> ActionFlagsCache::flags(const void* vault,
     } else {
         platform::log_failure("could not read the item", facts.error().message());
     }
-    entries_.emplace(id, flags);
+    entries_.emplace(id, Kept{.flags = flags, .position = order_.size()});
+    order_.emplace_back(id, flags);
+    next_ = order_.size();
     return flags;
 }
 
@@ -321,11 +329,13 @@ const std::optional<ItemActionFlags>* ActionFlagsCache::find(const void* vault,
         return nullptr;
     }
     const auto found = entries_.find(id);
-    return found != entries_.end() ? &found->second : nullptr;
+    return found != entries_.end() ? &found->second.flags : nullptr;
 }
 
 void ActionFlagsCache::clear() noexcept {
     entries_.clear();
+    order_.clear();
+    next_ = 0;
     vault_ = nullptr;
     change_count_ = 0;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "command/details/fields/field_values.h"
@@ -154,10 +155,17 @@ class ActionFlagsCache {
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
 
   private:
+    struct Kept {
+        std::optional<ItemActionFlags> flags;
+        std::size_t position = 0;
+    };
     const void* vault_ = nullptr;
     std::uint64_t change_count_ = 0;
-    std::unordered_map<vault::ItemId, std::optional<ItemActionFlags>, vault::RandomlyKeyedHash>
-        entries_;
+    std::unordered_map<vault::ItemId, Kept, vault::RandomlyKeyedHash> entries_;
+    // The same entries in the order they were first read, with the place the next look-up is
+    // expected at: a list asks again in its own order, which then costs no hash look-up.
+    std::vector<std::pair<vault::ItemId, std::optional<ItemActionFlags>>> order_;
+    std::size_t next_ = 0;
 };
 
 struct DetailsModel {

@@ -434,6 +434,47 @@ TEST_F(DetailsModelTest, ActionFlagsAreCachedPerStoreState) {
     EXPECT_EQ(cache.size(), 0u);
 }
 
+// Repeats come back in the order first read, or in another: each way gives every item its own
+// flags and reads it once.
+TEST_F(DetailsModelTest, ActionFlagsCacheAnswersInAnyOrder) {
+    vault::Item favorite = login("favorite", strong_password);
+    favorite.favorite = true;
+    save(favorite);
+    vault::Item archived = login("archived", strong_password);
+    archived.archived_at = 1000;
+    save(archived);
+    const vault::ItemId ids[] = {login("plain", strong_password).id, favorite.id, archived.id};
+    std::vector<ItemActionFlags> expected;
+    for (const vault::ItemId& id : ids) {
+        expected.push_back(build(id).action_flags());
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    ASSERT_NE(expected[0], expected[2]);
+    const std::vector<std::vector<std::size_t>> orders = {
+        {0, 1, 2, 0, 1, 2, 0, 1, 2},
+        {0, 1, 2, 2, 1, 0, 1, 2, 0},
+        {0, 2, 1, 2, 0, 1, 1, 0, 0},
+        {0, 0, 1, 1, 2, 2, 0, 2, 1},
+    };
+    for (const std::vector<std::size_t>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        ActionFlagsCache cache;
+        int reads = 0;
+        const ActionFlagsCache::Read read = [&](const vault::ItemId& id) {
+            ++reads;
+            return read_item_facts(store_, id, std::nullopt);
+        };
+        for (const std::size_t at : order) {
+            EXPECT_EQ(cache.flags(&store_, store_.change_count(), ids[at], read), expected[at]);
+            const auto* kept = cache.find(&store_, store_.change_count(), ids[at]);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(*kept, expected[at]);
+        }
+        EXPECT_EQ(reads, 3);
+        EXPECT_EQ(cache.size(), 3u);
+    }
+}
+
 TEST_F(DetailsModelTest, ActionFlagsEqualTheModels) {
     const vault::IdBytes other{9};
     contact(other, "owner@example.com");
