@@ -186,6 +186,7 @@ void InstallJoinedAccount(benchmark::State& state) {
     const Joinable joinable;
     auto sealer = std::make_shared<sync::testing::MemorySealer>();
     PairedTiming timing;
+    bool ours_first = true;
     for (auto _ : state) {
         Folder ours;
         Folder landed;
@@ -196,14 +197,14 @@ void InstallJoinedAccount(benchmark::State& state) {
             ours.path(), sealer, std::make_shared<sync::UnsupportedProtector>()};
         auto service =
             must(sync::AccountService::create(std::move(parts)), "AccountService::create");
-        timing.measured([&] {
+        const auto ours_side = [&] {
             auto store = account::joining::install_joined_account(*service, joinable.joined(),
                                                                   *joinable.device);
             if (succeeded(state, store, "install_joined_account")) {
                 benchmark::DoNotOptimize(store->account());
             }
-        });
-        timing.baseline([&] {
+        };
+        const auto landed_side = [&] {
             const std::filesystem::path path = landed / "vault.sqlite";
             check(vault::create_vault_file(path), "create_vault_file");
             const sync::DeviceSecretsStore secrets(landed / "device.json", sealer);
@@ -220,7 +221,17 @@ void InstallJoinedAccount(benchmark::State& state) {
             if (succeeded(state, store, "VaultStore::create")) {
                 benchmark::DoNotOptimize(store->account());
             }
-        });
+        };
+        // Whichever side runs first meets colder file-system caches; taking turns at going first
+        // keeps that out of the ratio.
+        if (ours_first) {
+            timing.measured(ours_side);
+            timing.baseline(landed_side);
+        } else {
+            timing.baseline(landed_side);
+            timing.measured(ours_side);
+        }
+        ours_first = !ours_first;
         timing.next(state);
     }
     timing.report(state, "install_joined_account", "landed_steps");
