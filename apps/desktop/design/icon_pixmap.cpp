@@ -177,6 +177,20 @@ void IconView::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, pixmap);
 }
 
+QImage rounded_rect_image(QSizeF size, const QColor& fill, qreal radius, qreal device_pixel_ratio) {
+    QImage image(QSize(int(std::ceil(size.width() * device_pixel_ratio)),
+                       int(std::ceil(size.height() * device_pixel_ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(device_pixel_ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    return image;
+}
+
 namespace {
 
 class Tile final : public QWidget {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
+#include <QSizeF>
 #include <QWidget>
 
 #include <string_view>
@@ -18,6 +20,11 @@ namespace vorlamen::design {
 // An image of the asset source (SVG or PNG) in its own colours, scaled to fit `size` keeping
 // its aspect. Null when missing. Cached likewise.
 [[nodiscard]] QPixmap image_pixmap(std::string_view path, QSize size, qreal device_pixel_ratio);
+
+// A transparent image of `size` logical px at `device_pixel_ratio` holding one antialiased
+// rounded rectangle of `fill` over all of it, for rows that draw the same shape many times.
+[[nodiscard]] QImage rounded_rect_image(QSizeF size, const QColor& fill, qreal radius,
+                                        qreal device_pixel_ratio);
 
 // Drops every rendered pixmap, for instance after the theme's colours changed.
 void clear_pixmap_cache();

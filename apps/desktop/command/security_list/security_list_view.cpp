@@ -193,19 +193,8 @@ const QPixmap& ReviewRows::glyph_tile(const design::kind_icon::KindIcon& icon, q
 const QPixmap& ReviewRows::highlight_pixmap(QSizeF size, const QColor& color, qreal ratio) {
     if (highlight_.pixmap.isNull() || highlight_.size != size || highlight_.color != color.rgba() ||
         highlight_.ratio != ratio) {
-        QImage image(
-            QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
-            QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 12, 12);
-        }
-        highlight_ = {size, color.rgba(), ratio, QPixmap::fromImage(std::move(image))};
+        highlight_ = {size, color.rgba(), ratio,
+                      QPixmap::fromImage(design::rounded_rect_image(size, color, 12, ratio))};
     }
     return highlight_.pixmap;
 }

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -285,19 +286,14 @@ class MoveTargetRow final : public QWidget {
         if (const auto found = drawn.constFind(key); found != drawn.constEnd()) {
             return *found;
         }
-        QPixmap pixmap(QSize(tile_px, tile_px) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tile_);
-        painter.drawRoundedRect(QRectF(0, 0, tile_px, tile_px), 10, 10);
+        QImage image = design::rounded_rect_image(QSizeF(tile_px, tile_px), tile_, 10, ratio);
+        QPainter painter(&image);
         const QPixmap glyph =
             design::icon_pixmap(tile_icon_, QSize(glyph_px, glyph_px), tile_glyph_, ratio);
         const double inset = (tile_px - glyph_px) / 2.0;
         painter.drawPixmap(QPointF(inset, inset), glyph);
         painter.end();
+        const QPixmap pixmap = QPixmap::fromImage(std::move(image));
         drawn.insert(key, pixmap);
         return pixmap;
     }
