@@ -5,26 +5,43 @@
 
 namespace vorlamen::framework::testing {
 
-class FakeScheduler::Timer final : public detail::TaskObject {
+class FakeScheduler::Timer final : public detail::RestartableTimerObject {
   public:
-    Timer(QObject* owner, bool repeating, std::move_only_function<void()> call)
-        : TaskObject(owner),
-          repeating_(repeating),
-          call_(std::make_shared<std::move_only_function<void()>>(std::move(call))) {}
+    enum class Kind { once, every, restartable };
+
+    Timer(FakeScheduler& scheduler, QObject* owner, Kind kind, std::move_only_function<void()> call)
+        : RestartableTimerObject(owner), scheduler_(scheduler), kind_(kind) {
+        if (kind == Kind::once) {
+            once_call_ = std::move(call);
+        } else {
+            call_ = std::make_shared<std::move_only_function<void()>>(std::move(call));
+        }
+    }
+
+    void start(std::chrono::nanoseconds delay) override { scheduler_.wait(this, delay); }
+    void stop() noexcept override { scheduler_.stop(this); }
+    [[nodiscard]] bool waiting() const noexcept override { return scheduler_.waits(this); }
 
     void fire() {
         if (ended()) {
             return;
         }
-        if (!repeating_) {
+        if (kind_ == Kind::once) {
             finish();
+            // Taken out, as it runs only once: the call may delete the owner, and this object
+            // with it.
+            std::move_only_function<void()> call = std::move(once_call_);
+            run_step([&] { call(); });
+            return;
         }
         auto call = call_;
         run_step([&] { (*call)(); });
     }
 
   private:
-    bool repeating_;
+    FakeScheduler& scheduler_;
+    Kind kind_;
+    std::move_only_function<void()> once_call_;
     std::shared_ptr<std::move_only_function<void()>> call_;
 };
 
@@ -43,9 +60,29 @@ ForegroundTask FakeScheduler::every(std::chrono::nanoseconds period, QObject* ow
 
 ForegroundTask FakeScheduler::start(std::chrono::nanoseconds delay, std::chrono::nanoseconds period,
                                     QObject* owner, std::move_only_function<void()> call) {
-    auto* timer = new Timer(owner, period.count() != 0, std::move(call));
+    auto* timer =
+        new Timer(*this, owner, period.count() != 0 ? Timer::Kind::every : Timer::Kind::once,
+                  std::move(call));
     entries_.push_back({now_ + delay, period, next_order_++, timer});
     return ForegroundTask(timer);
+}
+
+RestartableTimer FakeScheduler::timer(QObject* owner, std::move_only_function<void()> call) {
+    return RestartableTimer(new Timer(*this, owner, Timer::Kind::restartable, std::move(call)));
+}
+
+void FakeScheduler::wait(Timer* timer, std::chrono::nanoseconds delay) {
+    stop(timer);
+    entries_.push_back({now_ + delay, std::chrono::nanoseconds(0), next_order_++, timer});
+}
+
+void FakeScheduler::stop(const Timer* timer) {
+    std::erase_if(entries_, [timer](const Entry& entry) { return entry.timer.data() == timer; });
+}
+
+bool FakeScheduler::waits(const Timer* timer) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [timer](const Entry& entry) { return entry.timer.data() == timer; });
 }
 
 void FakeScheduler::advance(std::chrono::nanoseconds step) {

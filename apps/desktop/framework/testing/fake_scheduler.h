@@ -22,6 +22,8 @@ class FakeScheduler final : public Scheduler {
                                        std::move_only_function<void()> call) override;
     [[nodiscard]] ForegroundTask every(std::chrono::nanoseconds period, QObject* owner,
                                        std::move_only_function<void()> call) override;
+    [[nodiscard]] RestartableTimer timer(QObject* owner,
+                                         std::move_only_function<void()> call) override;
 
     // Moves time forward by `step`, firing every timer due on the way (a deadline equal to the
     // new time included). Timers started by a firing timer fire too when due within `step`.
@@ -41,6 +43,10 @@ class FakeScheduler final : public Scheduler {
 
     ForegroundTask start(std::chrono::nanoseconds delay, std::chrono::nanoseconds period,
                          QObject* owner, std::move_only_function<void()> call);
+    // A restartable timer's wait: in place of the one it has, if any.
+    void wait(Timer* timer, std::chrono::nanoseconds delay);
+    void stop(const Timer* timer);
+    [[nodiscard]] bool waits(const Timer* timer) const;
 
     Clock::time_point now_;
     std::uint64_t next_order_ = 0;

@@ -106,6 +106,97 @@ TEST(ForegroundTask, DetachedRunsUntilItEnds) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST(RestartableTimer, RunsOncePerStartInPlaceOfTheWaitBefore) {
+    FakeScheduler scheduler;
+    QObject owner;
+    const auto start = scheduler.now();
+    std::vector<std::chrono::nanoseconds> runs;
+    RestartableTimer timer =
+        scheduler.timer(&owner, [&] { runs.push_back(scheduler.now() - start); });
+    scheduler.advance(10s);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_FALSE(timer.waiting());
+
+    timer.start(5s);
+    scheduler.advance(2s);
+    timer.start(5s);  // due at 17 s instead of 15 s
+    EXPECT_TRUE(timer.waiting());
+    EXPECT_EQ(scheduler.waiting(), 1u);
+    scheduler.advance(10s);
+    EXPECT_EQ(runs, (std::vector<std::chrono::nanoseconds>{17s}));
+    EXPECT_FALSE(timer.waiting());
+
+    timer.start(1s);
+    timer.stop();
+    scheduler.advance(5s);
+    timer.start(1s);
+    scheduler.advance(1s);
+    EXPECT_EQ(runs, (std::vector<std::chrono::nanoseconds>{17s, 28s}));
+}
+
+TEST(RestartableTimer, StartedAgainFromItsOwnCall) {
+    FakeScheduler scheduler;
+    QObject owner;
+    int runs = 0;
+    RestartableTimer timer;
+    timer = scheduler.timer(&owner, [&] {
+        if (++runs < 3) {
+            timer.start(1s);
+        }
+    });
+    timer.start(1s);
+    scheduler.advance(10s);
+    EXPECT_EQ(runs, 3);
+    EXPECT_FALSE(timer.waiting());
+}
+
+// Dropping the handle or the owner going ends the timer: it never runs again, and what its call
+// captured is released.
+TEST(RestartableTimer, EndsWhenDroppedOrWithItsOwner) {
+    for (const bool drop_handle : {true, false}) {
+        SCOPED_TRACE(drop_handle ? "handle dropped" : "owner gone");
+        vault::testing::ReleasedBlocks blocks;
+        FakeScheduler scheduler;
+        auto owner = std::make_unique<QObject>();
+        bool ran = false;
+        RestartableTimer timer = scheduler.timer(
+            owner.get(), [secret = secret_of(0x5A), &ran] { ran = secret.size() > 0; });
+        timer.start(1s);
+        if (drop_handle) {
+            timer = RestartableTimer();
+        } else {
+            owner.reset();
+        }
+        EXPECT_EQ(blocks.count(), 1u);
+        EXPECT_TRUE(blocks.all_zeroed());
+        timer.start(1s);
+        EXPECT_FALSE(timer.waiting());
+        scheduler.advance(5s);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(scheduler.waiting(), 0u);
+    }
+}
+
+// Qt's timers: each start runs the call once, also a start from inside the call, and a call may
+// delete the timer's owner.
+TEST(RestartableTimer, OnQtTimersRunsEachStartAndSurvivesItsOwnerGoing) {
+    QtScheduler scheduler;
+    auto owner = std::make_unique<QObject>();
+    int runs = 0;
+    RestartableTimer timer;
+    timer = scheduler.timer(owner.get(), [&] {
+        if (++runs < 3) {
+            timer.start(0ms);
+        } else {
+            owner.reset();
+        }
+    });
+    timer.start(0ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner == nullptr; }, delivery_bound_ms));
+    EXPECT_EQ(runs, 3);
+    EXPECT_FALSE(timer.waiting());
+}
+
 class BackgroundPoolTest : public ::testing::Test {
   protected:
     template <class Done>
