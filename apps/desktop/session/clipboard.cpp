@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,7 +36,9 @@ class QtClipboardPort final : public ClipboardPort {
     }
 
     std::optional<bool> owned() const override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // The platform is chosen once, when the application starts.
+        static const bool on_x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (!on_x11) {
             return std::nullopt;
         }
         return QGuiApplication::clipboard()->ownsClipboard();
@@ -77,6 +80,7 @@ struct PendingClear {
     const DigestKey* key = nullptr;
     std::size_t length = 0;
     Digest digest{};
+    framework::Scheduler::Clock::time_point deadline;
     bool done = false;
 
     PendingClear() = default;
@@ -151,6 +155,60 @@ QuitClears& quit_clears() {
     return clears;
 }
 
+// The clears of one context, each due `clipboard_clear_delay` after its own copy and so in copy
+// order, on one timer waiting for the first of them: a timer of its own per copy cost a sixth of
+// the copy. A child of the context's root, so the clears still waiting go with it.
+class ContextClears final : public QObject {
+  public:
+    explicit ContextClears(framework::AppContext& context)
+        : QObject(context.root()),
+          root_(context.root()),
+          scheduler_(context.scheduler()),
+          timer_(scheduler_.timer(this, [this] { run_due(); })) {}
+
+    [[nodiscard]] bool serves(framework::AppContext& context) const {
+        return root_ == context.root() && &scheduler_ == &context.scheduler();
+    }
+
+    void add(std::shared_ptr<PendingClear> pending) {
+        waiting_.push_back(std::move(pending));
+        if (waiting_.size() == 1) {
+            timer_.start(waiting_.front()->deadline - scheduler_.now());
+        }
+    }
+
+  private:
+    void run_due() {
+        const framework::Scheduler::Clock::time_point now = scheduler_.now();
+        // The first is the one the timer waited for; any other due by now goes with it.
+        do {
+            std::shared_ptr<PendingClear> pending = std::move(waiting_.front());
+            waiting_.pop_front();
+            clear_if_still_ours(*pending);
+        } while (!waiting_.empty() && waiting_.front()->deadline <= now);
+        if (!waiting_.empty()) {
+            timer_.start(waiting_.front()->deadline - now);
+        }
+    }
+
+    QObject* root_;
+    framework::Scheduler& scheduler_;
+    std::deque<std::shared_ptr<PendingClear>> waiting_;
+    framework::RestartableTimer timer_;
+};
+
+ContextClears& context_clears(framework::AppContext& context) {
+    static std::vector<QPointer<ContextClears>> all;
+    for (const QPointer<ContextClears>& clears : all) {
+        if (!clears.isNull() && clears->serves(context)) {
+            return *clears;
+        }
+    }
+    std::erase_if(all, [](const QPointer<ContextClears>& clears) { return clears.isNull(); });
+    all.emplace_back(new ContextClears(context));
+    return *all.back();
+}
+
 std::unique_ptr<QMimeData> sensitive_data(const vault::SecretString& value) {
     auto data = std::make_unique<QMimeData>();
     // The framework's own copy, set as bytes so no UTF-16 form of ours exists.
@@ -214,14 +272,12 @@ void clear_clipboard_later(framework::AppContext& context, ClipboardPort& port,
     pending->key = key;
     pending->length = value.size();
     pending->digest = keyed_digest(*pending, value.bytes().data(), value.size());
+    pending->deadline = context.scheduler().now() + clipboard_clear_delay;
 
     // Qt hands a clipboard it owns to the desktop's clipboard manager when it quits: a secret
     // still waiting goes first.
     quit_clears().add(pending);
-    context.scheduler()
-        .after(clipboard_clear_delay, context.root(),
-               [pending = std::move(pending)] { clear_if_still_ours(*pending); })
-        .detach();
+    context_clears(context).add(std::move(pending));
 }
 
 }  // namespace vorlamen

@@ -111,6 +111,38 @@ TEST_F(ClipboardTest, ClearsAfterNinetySecondsOnlyWhatIsStillTheSecret) {
     }
 }
 
+// A second copy before the first is cleared: each clear still comes 90 s after its own copy and
+// wipes only text that is still its own.
+TEST_F(ClipboardTest, ASecondCopyKeepsEachClearToItsOwnText) {
+    struct Row {
+        const char* name;
+        std::string second;
+        int clears_at_first_deadline;
+        int clears_at_second_deadline;  // in all
+    };
+    const Row rows[] = {
+        {"the same text again", "s3cret!", 1, 1},
+        {"another text", "other!", 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeClipboard clipboard;
+        ASSERT_TRUE(copy_to_clipboard(context_, clipboard, vault::SecretString("s3cret!"), true));
+        scheduler_.advance(30s);
+        ASSERT_TRUE(copy_to_clipboard(context_, clipboard, vault::SecretString(row.second), true));
+        scheduler_.advance(clipboard_clear_delay - 30s - 1s);
+        EXPECT_EQ(clipboard.clears, 0);
+        scheduler_.advance(1s);
+        EXPECT_EQ(clipboard.clears, row.clears_at_first_deadline);
+        scheduler_.advance(30s - 1s);
+        EXPECT_EQ(clipboard.clears, row.clears_at_first_deadline);
+        scheduler_.advance(1s);
+        EXPECT_EQ(clipboard.clears, row.clears_at_second_deadline);
+        EXPECT_TRUE(clipboard.contents.isEmpty());
+        EXPECT_EQ(scheduler_.waiting(), 0u);
+    }
+}
+
 TEST_F(ClipboardTest, WithClearingOffTheSecretStays) {
     set_clear_clipboard(context_, false);
     ASSERT_TRUE(copy("s3cret!", true));
