@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/i18n/translate.h"
@@ -313,28 +314,87 @@ QString trash_countdown_text(std::int64_t trashed_at, std::int64_t now_ms) {
     return translated("trash.goesInDays", "days", std::to_string(days));
 }
 
-void paint_countdown_ring(QPainter& painter, const QRectF& box, double fraction,
-                          const QColor& track, const QColor& ring) {
-    constexpr double radius = 5.25;
-    const QRectF circle(box.center().x() - radius, box.center().y() - radius, 2 * radius,
-                        2 * radius);
-    QPen pen(track, 1.96875);
+namespace {
+
+constexpr double ring_radius = 5.25;
+constexpr double ring_pen_width = 1.96875;
+
+QPen ring_pen(const QColor& color) {
+    QPen pen(color, ring_pen_width);
     pen.setMiterLimit(4);
     pen.setCapStyle(Qt::FlatCap);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(pen);
-    // Two half circles clockwise from the top.
+    return pen;
+}
+
+QRectF ring_circle(QPointF centre) {
+    return QRectF(centre.x() - ring_radius, centre.y() - ring_radius, 2 * ring_radius,
+                  2 * ring_radius);
+}
+
+// Two half circles clockwise from the top.
+void stroke_track(QPainter& painter, const QRectF& circle, const QColor& track) {
+    painter.setPen(ring_pen(track));
     QPainterPath outline;
     outline.arcMoveTo(circle, 90);
     outline.arcTo(circle, 90, -180);
     outline.arcTo(circle, -90, -180);
     painter.drawPath(outline);
+}
+
+}  // namespace
+
+int RingTrackCache::reach(double scale) {
+    return static_cast<int>(std::ceil((ring_radius + ring_pen_width / 2) * scale)) + 1;
+}
+
+const QImage& RingTrackCache::track_image(const QColor& track, double scale, QPointF offset) {
+    const QRgb color = track.rgba();
+    for (const Stroked& kept : kept_) {
+        if (kept.color == color && kept.scale == scale && kept.offset == offset) {
+            return kept.image;
+        }
+    }
+    if (kept_.size() >= max_kept) {
+        kept_.clear();
+    }
+    const int r = reach(scale);
+    QImage image(2 * r + 2, 2 * r + 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // The device transform a row's painter would have, moved to this image.
+    painter.setTransform(QTransform(scale, 0, 0, scale, r + offset.x(), r + offset.y()));
+    stroke_track(painter, ring_circle(QPointF(0, 0)), track);
+    painter.end();
+    image.setDevicePixelRatio(scale);
+    kept_.push_back(Stroked{color, scale, offset, std::move(image)});
+    return kept_.back().image;
+}
+
+void paint_countdown_ring(QPainter& painter, const QRectF& box, double fraction,
+                          const QColor& track, const QColor& ring, RingTrackCache* cache) {
+    const QRectF circle = ring_circle(box.center());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QTransform device = painter.deviceTransform();
+    // A blit lands where the stroke would only without rotation, shear or a stretch.
+    if (cache != nullptr && device.type() <= QTransform::TxScale && device.m11() > 0 &&
+        device.m11() == device.m22() &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const double scale = device.m11();
+        const QPointF centre = device.map(box.center());
+        const QPointF corner(std::floor(centre.x()), std::floor(centre.y()));
+        const QImage& image = cache->track_image(track, scale, centre - corner);
+        const int r = RingTrackCache::reach(scale);
+        painter.drawImage(device.inverted().map(corner - QPointF(r, r)), image);
+    } else {
+        stroke_track(painter, circle, track);
+    }
     const RingArc arc = countdown_arc(fraction);
     if (arc.present) {
-        pen.setColor(ring);
-        painter.setPen(pen);
+        painter.setPen(ring_pen(ring));
         QPainterPath left;
         left.arcMoveTo(circle, arc.start_deg);
         left.arcTo(circle, arc.start_deg, arc.sweep_deg);
@@ -464,7 +524,7 @@ RowParts paint_list_row(QPainter& painter, const QRectF& rect, const CommandWind
                                    : std::int64_t{0};
         paint_countdown_ring(painter, QRectF(button.right() - 14, cy - 7, 14, 14),
                              countdown_fraction(remaining, code->second.period), colors.track,
-                             colors.ring);
+                             colors.ring, input.ring_tracks);
         parts.countdown = true;
         parts.code_button = button;
         right = button.left() - gap;

@@ -5,6 +5,7 @@
 // and the texts and marks a row works out while it is painted.
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "command/command_window.h"
 #include "design/kind_icon.h"
@@ -85,10 +87,33 @@ void paint_detail_lines(QPainter& painter, const DetailLines& lines, QPointF top
 // "Goes today", "Goes tomorrow" or "Goes in N days" for an item trashed at `trashed_at`.
 [[nodiscard]] QString trash_countdown_text(std::int64_t trashed_at, std::int64_t now_ms);
 
+// Tracks of the code ring already stroked, each for one colour, device scale and place within a
+// device pixel, so that a repaint of many rings blits each track instead of stroking it.
+class RingTrackCache {
+  public:
+    // The track of `track` colour at `scale` device pixels per unit, its centre `offset` past a
+    // device pixel's corner, which lies `reach(scale)` device pixels right of and below the
+    // image's top left; stroked on the first ask, then kept.
+    const QImage& track_image(const QColor& track, double scale, QPointF offset);
+    [[nodiscard]] static int reach(double scale);
+
+  private:
+    struct Stroked {
+        QRgb color;
+        double scale;
+        QPointF offset;
+        QImage image;
+    };
+    // Few: rows share one colour and lie on whole pixels.
+    static constexpr std::size_t max_kept = 8;
+    std::vector<Stroked> kept_;
+};
+
 // The code ring in the 14 px `box`: the track as a full circle, then the part of the period
-// left in the ring colour, ending at the top.
+// left in the ring colour, ending at the top. With `cache`, the track comes from it when the
+// painter only scales and moves.
 void paint_countdown_ring(QPainter& painter, const QRectF& box, double fraction,
-                          const QColor& track, const QColor& ring);
+                          const QColor& track, const QColor& ring, RingTrackCache* cache = nullptr);
 
 // What one row reads besides the record.
 struct RowInput {
@@ -107,6 +132,8 @@ struct RowInput {
     const QImage* icon = nullptr;
     // The part being repainted: parts of an entry row outside it are not drawn.
     std::optional<QRectF> dirty;
+    // Where code rings' tracks are kept across rows and paints; none strokes each.
+    RingTrackCache* ring_tracks = nullptr;
 };
 
 // Where a painted row's parts lie, for the pointer.

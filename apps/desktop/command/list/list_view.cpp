@@ -585,6 +585,7 @@ void CommandListView::paintEvent(QPaintEvent* event) {
     input.new_item_keys = new_item_keys_;
     input.generator_keys = generator_keys_;
     input.dirty = QRectF(event->rect());
+    input.ring_tracks = &ring_tracks_;
     for (std::size_t row = visible.first; row < visible.end && row < rows.size(); ++row) {
         const ListEntry* entry = row_entry(record_, row);
         input.highlighted =

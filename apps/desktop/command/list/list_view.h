@@ -126,6 +126,7 @@ class CommandListView final : public QAbstractScrollArea {
     std::vector<ListEntry> band_codes_;
     // Code buttons of the last paint, by row.
     std::vector<std::pair<std::size_t, QRect>> code_buttons_;
+    RingTrackCache ring_tracks_;
     std::optional<std::size_t> hovered_;
     QWidget* notice_block_ = nullptr;
     NoticeBarMaker notice_bar_maker_;

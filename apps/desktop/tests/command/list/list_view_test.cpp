@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "../../design/design_fixture.h"
 #include "base/i18n/translate.h"
@@ -393,6 +395,51 @@ TEST_F(RingTest, PaintsThePartLeftEndingAtTheTop) {
     const QImage full = paint(countdown_fraction(1'000'000'000, 0));
     EXPECT_EQ(full.pixelColor(10, 3).rgb(), ring.rgb());
     EXPECT_EQ(full.pixelColor(3, 10).rgb(), ring.rgb());
+}
+
+TEST_F(RingTest, KeptTracksDrawWhatAStrokeDraws) {
+    const QColor track(0x3A, 0x36, 0x33, 0xC0);
+    const QColor ring(0xFF, 0xF0, 0x4B);
+    struct Case {
+        double scale;
+        QPointF at;
+        double fraction;
+    };
+    const Case cases[] = {
+        {1.0, {3, 5}, 0.0},       {1.0, {3.25, 5.5}, 0.4}, {1.5, {3, 5}, 0.7},
+        {1.5, {3.2, 4.9}, 0.0},   {2.0, {3, 5}, 0.25},     {2.0, {3.5, 5.75}, 1.0},
+        {1.25, {3.1, 5.3}, 0.55},
+    };
+    RingTrackCache cache;
+    const auto paint = [&](const Case& c, RingTrackCache* kept) {
+        QImage image(int(24 * c.scale), int(24 * c.scale), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.scale);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        // Twice, so that the second ring comes from what the first kept.
+        for (int i = 0; i < 2; ++i) {
+            paint_countdown_ring(painter, QRectF(c.at, QSizeF(14, 14)), c.fraction, track, ring,
+                                 kept);
+        }
+        painter.end();
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.scale << " at " << c.at.x() << ", " << c.at.y());
+        const QImage stroked = paint(c, nullptr);
+        const QImage blitted = paint(c, &cache);
+        int worst = 0;
+        for (int y = 0; y < stroked.height(); ++y) {
+            for (int x = 0; x < stroked.width(); ++x) {
+                const QRgb a = stroked.pixel(x, y);
+                const QRgb b = blitted.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // Blending the kept coverage may round once more than the stroke.
+        EXPECT_LE(worst, 2);
+    }
 }
 
 // Whether some pixel of `image` inside `box` has exactly the colour `color`.
