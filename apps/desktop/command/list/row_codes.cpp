@@ -1,19 +1,21 @@
 #include "command/list/row_codes.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 namespace vorlamen::command {
 
 bool renew_row_codes(CommandWindow& window, std::span<const ListEntry> rows, Instant now,
                      const ReadCurrentCode& read) {
     bool changed = false;
-    std::set<vault::ItemId> shown;
+    // Sorted once the rows are read: a band's few ids, searched once per held code.
+    std::vector<vault::ItemId> shown;
+    shown.reserve(rows.size());
     for (const ListEntry& row : rows) {
         if (!row.time_based_code) {
             continue;
         }
-        shown.insert(row.id);
+        shown.push_back(row.id);
         const auto held = window.row_codes.find(row.id);
         if (held != window.row_codes.end() && held->second.expiry > now) {
             continue;
@@ -36,8 +38,9 @@ bool renew_row_codes(CommandWindow& window, std::span<const ListEntry> rows, Ins
         }
         changed = true;
     }
+    std::sort(shown.begin(), shown.end());
     changed |= std::erase_if(window.row_codes, [&shown](const auto& entry) {
-                   return !shown.contains(entry.first);
+                   return !std::binary_search(shown.begin(), shown.end(), entry.first);
                }) > 0;
     return changed;
 }
