@@ -194,11 +194,12 @@ void BM_TickWithCodes(benchmark::State& state) {
     list.render(ours);
     std::uint64_t reads = 0;
     std::uint64_t ticks = 0;
-    // An instant source whose codes expire at once, so every tick reads each band row again.
+    // An instant source whose codes have one second of two left: every tick reads each band row
+    // again, and each ring shows its live arc beside the track.
     const command::ReadCurrentCode read = [&reads](const vault::ItemId&) {
         ++reads;
         return std::optional<command::CurrentCode>(
-            command::CurrentCode{vault::SecretString("123456"), 0, 30});
+            command::CurrentCode{vault::SecretString("123456"), 1, 2});
     };
     bench::time_in_turns(
         state, "tick",
