@@ -127,10 +127,13 @@ std::int64_t saturating_age(std::int64_t now, std::int64_t then) noexcept {
 std::optional<vault::SiteIcon> choose_vault_icon(std::span<const vault::SharedItem> items,
                                                  std::string_view site, std::int64_t now) {
     const vault::Item* best = nullptr;
+    const std::uint64_t site_hash = vault::SharedItem::icon_site_hash(site);
     for (const vault::SharedItem& shared : items) {
+        // Most items have no icon of the site, which their holder tells without reading the item.
+        if (!shared.may_have_icon_site(site_hash)) {
+            continue;
+        }
         const vault::Item& item = *shared;
-        // The icon first: most items have none, and its flag shares a cache line with the icon's
-        // other fields, where the kind of content lies apart.
         if (!item.site_icon) {
             continue;
         }

@@ -130,6 +130,14 @@ TEST(ChooseVaultIcon, TakesTheFreshestTileOfTheSameSite) {
          }()},
          now,
          std::nullopt},
+        {"an icon of another site changed to the site",
+         {[&] {
+             vault::SharedItem shared = login_with_icon(url, "example.org", now, 2, "a");
+             shared.edit().site_icon->site = site;
+             return shared;
+         }()},
+         now,
+         "a"},
         {"not a login", {vault::SharedItem(note)}, now, std::nullopt},
         {"the later fetch wins",
          {login_with_icon(url, site, now - 2 * day, 2, "old"),
