@@ -6,10 +6,12 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <new>
+#include <span>
 
 namespace vorlamen::vault {
 
@@ -210,13 +212,36 @@ SecretString map_case(std::string_view utf8, CaseMapping mapping) {
     throw std::bad_alloc();
 }
 
+bool is_ascii(std::string_view text) noexcept {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The root locale maps each ASCII letter to its partner and leaves every other ASCII byte, so an
+// all-ASCII text needs no trip through UTF-16.
+SecretString map_ascii_case(std::string_view ascii, char first, char last) {
+    SecretString out(ascii);
+    for (char& c : std::span(out.data(), out.size())) {
+        if (c >= first && c <= last) {
+            c = char(c ^ 0x20);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 SecretString to_lower_case(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        return map_ascii_case(utf8, 'A', 'Z');
+    }
     return map_case(utf8, u_strToLower);
 }
 
 SecretString to_upper_case(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        return map_ascii_case(utf8, 'a', 'z');
+    }
     return map_case(utf8, u_strToUpper);
 }
 

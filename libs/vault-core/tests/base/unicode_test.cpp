@@ -132,6 +132,18 @@ TEST(Unicode, FullCaseMappings) {
     }
 }
 
+// An all-ASCII text is mapped without ICU; a text with one non-ASCII code point goes through
+// ICU, so each ASCII byte must come out the same either way.
+TEST(Unicode, AsciiCaseMappingAgreesWithTheFullMapping) {
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const std::string ascii(1, char(byte));
+        const std::string mixed = ascii + "\u00E9";
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(to_lower_case(ascii).view(), to_lower_case(mixed).view().substr(0, 1));
+        EXPECT_EQ(to_upper_case(ascii).view(), to_upper_case(mixed).view().substr(0, 1));
+    }
+}
+
 TEST(Unicode, CaseMappingOfLongTextLeavesTheStackBuffer) {
     std::string text;
     std::string lower;
