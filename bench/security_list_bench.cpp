@@ -112,7 +112,12 @@ void BM_ReviewGroups10000(benchmark::State& state) {
             for (const std::string& label : alerts.labels) {
                 keys.push_back(vault::to_lower_case(label));
             }
-            const std::vector<ReviewGroup> groups = review_groups(alerts.entries, keys);
+            std::vector<std::string_view> views;
+            views.reserve(keys.size());
+            for (const vault::SecretString& key : keys) {
+                views.push_back(key.view());
+            }
+            const std::vector<ReviewGroup> groups = review_groups(alerts.entries, views);
             for (const ReviewGroup& group : groups) {
                 grouped += group.entries.size();
             }

@@ -74,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         keys.push_back(vault::to_lower_case(input.sized_text()));
     }
 
-    const std::vector<ReviewGroup> groups = review_groups(entries, keys);
+    std::vector<std::string_view> key_views;
+    for (const vault::SecretString& key : keys) {
+        key_views.push_back(key.view());
+    }
+    const std::vector<ReviewGroup> groups = review_groups(entries, key_views);
     for (std::size_t g = 1; g < groups.size(); ++g) {
         require(groups[g - 1].kind < groups[g].kind);
     }

@@ -74,23 +74,18 @@ std::size_t count_items_to_review(std::span<const SecurityEntry> entries) {
     return items_to_review(entries).size();
 }
 
-ListEntries::ListEntries(std::shared_ptr<const EntryList> list) : list_(std::move(list)) {
-    if (!list_) {
-        return;
-    }
-    index_.reserve(list_->size());
-    for (std::size_t i = 0; i < list_->size(); ++i) {
-        index_.insert_or_assign((*list_)[i].id, i);
-    }
-}
+ListEntries::ListEntries(std::shared_ptr<const EntryList> list) : list_(std::move(list)) {}
 
 const ListEntry* ListEntries::find(const vault::ItemId& id) const {
-    const auto found = index_.find(id);
-    return found == index_.end() ? nullptr : &(*list_)[found->second];
+    if (!list_) {
+        return nullptr;
+    }
+    const std::optional<std::size_t> found = list_->index_of(id);
+    return found ? &(*list_)[*found] : nullptr;
 }
 
 std::vector<ReviewGroup> review_groups(std::span<const SecurityEntry> entries,
-                                       std::span<const vault::SecretString> sort_keys) {
+                                       std::span<const std::string_view> sort_keys) {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].ignored) {
@@ -101,8 +96,8 @@ std::vector<ReviewGroup> review_groups(std::span<const SecurityEntry> entries,
         if (entries[a].kind != entries[b].kind) {
             return entries[a].kind < entries[b].kind;
         }
-        const std::string_view left = a < sort_keys.size() ? sort_keys[a].view() : "";
-        const std::string_view right = b < sort_keys.size() ? sort_keys[b].view() : "";
+        const std::string_view left = a < sort_keys.size() ? sort_keys[a] : "";
+        const std::string_view right = b < sort_keys.size() ? sort_keys[b] : "";
         // Byte order, as unsigned bytes: string_view compares through char_traits<char>, which
         // compares as unsigned char.
         return left < right;
@@ -142,16 +137,24 @@ std::vector<ReviewRow> review_rows(std::span<const ReviewGroup> groups,
 
 void ReviewModel::set_list_entries(ListEntries list_entries) {
     list_entries_ = std::move(list_entries);
+    find_list_entries();
     derive();
 }
 
 void ReviewModel::apply_pass(ReviewPass pass) {
     entries_ = std::move(pass.entries);
+    find_list_entries();
     if (!list_entries_.empty()) {
-        std::erase_if(entries_, [&](const SecurityEntry& entry) {
-            const ListEntry* list_entry = list_entries_.find(entry.item_id);
-            return list_entry == nullptr || !list_entry->can_edit;
-        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (listed_[i] != nullptr && listed_[i]->can_edit) {
+                entries_[kept] = std::move(entries_[i]);
+                listed_[kept] = listed_[i];
+                ++kept;
+            }
+        }
+        entries_.resize(kept);
+        listed_.resize(kept);
     }
     breach_check_ = pass.breach_check;
     has_result_ = true;
@@ -159,25 +162,38 @@ void ReviewModel::apply_pass(ReviewPass pass) {
     selected_ = rows_.empty() ? 0 : std::min(selected_, rows_.size() - 1);
 }
 
+void ReviewModel::find_list_entries() {
+    listed_.resize(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        // An item's findings are next to each other: its entry is looked up once.
+        listed_[i] = i > 0 && entries_[i].item_id == entries_[i - 1].item_id
+                         ? listed_[i - 1]
+                         : list_entries_.find(entries_[i].item_id);
+    }
+}
+
 void ReviewModel::derive() {
-    labels_.clear();
-    sort_keys_.clear();
-    labels_.reserve(entries_.size());
-    sort_keys_.reserve(entries_.size());
-    // The shared label rule, over the alerted items only rather than the whole list.
-    i18n::SecurityListItems items;
-    for (const SecurityEntry& entry : entries_) {
-        if (const ListEntry* list_entry = list_entries_.find(entry.item_id)) {
-            items.try_emplace(entry.item_id,
-                              i18n::SecurityListItem{vault::SecretString(list_entry->title),
-                                                     vault::ContentKind(list_entry->kind)});
+    // The label of a row: its item's title, or the kind's label for an empty title. The list
+    // holds each title lower-cased already; only the kind labels are lowered here.
+    kind_labels_ = {};
+    std::vector<std::string_view> sort_keys(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const ListEntry* listed = listed_[i];
+        if (listed == nullptr) {
+            continue;
         }
+        if (!listed->title.empty()) {
+            sort_keys[i] = listed->sort_key;
+            continue;
+        }
+        KindLabel& label = kind_labels_[std::min<std::size_t>(listed->kind, kind_count - 1)];
+        if (!label.text) {
+            label.text = i18n::kind_label(vault::ContentKind(listed->kind));
+            label.sort_key = std::string(vault::to_lower_case(*label.text).view());
+        }
+        sort_keys[i] = label.sort_key;
     }
-    for (const SecurityEntry& entry : entries_) {
-        labels_.push_back(i18n::kind_label_or_custom(items, entry.item_id));
-        sort_keys_.push_back(vault::to_lower_case(labels_.back().view()));
-    }
-    groups_ = review_groups(entries_, sort_keys_);
+    groups_ = review_groups(entries_, sort_keys);
     rows_ = review_rows(groups_, entries_, ignored_open_);
     ignored_count_ = std::size_t(
         std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e.ignored; }));
@@ -188,7 +204,15 @@ const ReviewRow* ReviewModel::selected_row() const noexcept {
 }
 
 std::string_view ReviewModel::entry_label(std::size_t entry) const noexcept {
-    return entry < labels_.size() ? labels_[entry].view() : std::string_view();
+    const ListEntry* listed = entry < listed_.size() ? listed_[entry] : nullptr;
+    if (listed == nullptr) {
+        return {};
+    }
+    if (!listed->title.empty()) {
+        return listed->title;
+    }
+    const KindLabel& label = kind_labels_[std::min<std::size_t>(listed->kind, kind_count - 1)];
+    return label.text ? std::string_view(*label.text) : std::string_view();
 }
 
 bool ReviewModel::select_next() {

@@ -5,6 +5,7 @@
 // the texts beside each row. Groups and rows are derived once per change of the state, so a
 // paint only reads them.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,13 +13,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/i18n/text_key.h"
 #include "command/entries/entry_list.h"
 #include "vault/base/item_id.h"
 #include "vault/base/secret.h"
+#include "vault/item/item_content.h"
 #include "vault/security/security_state.h"
 #include "vault/store/vault_store.h"
 
@@ -71,20 +72,19 @@ struct ReviewRow {
 // The number of those ids.
 [[nodiscard]] std::size_t count_items_to_review(std::span<const SecurityEntry> entries);
 
-// The list the command window's reload built, shared, with an index by id (a later entry with
-// the same id wins). Nothing is copied out of the list.
+// The list the command window's reload built, shared, found by id through the list's own index
+// (a later entry with the same id wins). Nothing is copied out of the list.
 class ListEntries {
   public:
     ListEntries() = default;
     explicit ListEntries(std::shared_ptr<const EntryList> list);
 
-    [[nodiscard]] bool empty() const noexcept { return index_.empty(); }
+    [[nodiscard]] bool empty() const noexcept { return !list_ || list_->empty(); }
     // The list entry of `id`, or null.
     [[nodiscard]] const ListEntry* find(const vault::ItemId& id) const;
 
   private:
     std::shared_ptr<const EntryList> list_;
-    std::unordered_map<vault::ItemId, std::size_t, vault::RandomlyKeyedHash> index_;
 };
 
 // What confirming the selected row asks of the view.
@@ -142,13 +142,21 @@ class ReviewModel {
     [[nodiscard]] std::optional<ToggleTarget> toggle_target() const;
 
   private:
+    void find_list_entries();
     void derive();
 
     ListEntries list_entries_;
     std::vector<SecurityEntry> entries_;
-    // By entry: its label, and the label lower-cased for the sort. Titles are secrets.
-    std::vector<vault::SecretString> labels_;
-    std::vector<vault::SecretString> sort_keys_;
+    // By entry: its list entry, or null. The labels are the entries' titles, which stay in the
+    // shared list.
+    std::vector<const ListEntry*> listed_;
+    // The label of each kind an untitled entry has, and it lower-cased, made by `derive`.
+    struct KindLabel {
+        std::optional<std::string> text;
+        std::string sort_key;
+    };
+    static constexpr std::size_t kind_count = vault::content_kind_names.size();
+    std::array<KindLabel, kind_count> kind_labels_;
     std::vector<ReviewGroup> groups_;
     std::vector<ReviewRow> rows_;
     std::size_t ignored_count_ = 0;
@@ -160,8 +168,8 @@ class ReviewModel {
 
 // Groups by kind then lower-cased label bytes (a prefix first), ties in entry order. Exposed
 // for the fuzz target and the benchmark; `ReviewModel` calls it on each change.
-[[nodiscard]] std::vector<ReviewGroup> review_groups(
-    std::span<const SecurityEntry> entries, std::span<const vault::SecretString> sort_keys);
+[[nodiscard]] std::vector<ReviewGroup> review_groups(std::span<const SecurityEntry> entries,
+                                                     std::span<const std::string_view> sort_keys);
 [[nodiscard]] std::vector<ReviewRow> review_rows(std::span<const ReviewGroup> groups,
                                                  std::span<const SecurityEntry> entries,
                                                  bool ignored_open);

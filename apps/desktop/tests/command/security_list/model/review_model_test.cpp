@@ -124,6 +124,34 @@ TEST_F(ReviewPassTest, FixtureVaultGroupsAndTexts) {
               "Venceu em 31/03/2025");
 }
 
+// An entry shows its list entry's title, or its kind's label when the title is empty, and sorts
+// by it lower-cased; a new list relabels the alerts; an item missing from the list is dropped.
+TEST_F(ReviewPassTest, LabelsAreTheListTitlesOrTheKindLabels) {
+    const vault::Item untitled = login("", "password");
+    vault::Item zed = login("zed", "password");
+    const vault::Item untitled_card = card("", 3, 2025);
+    const vault::Item unlisted = login("gone", "qwerty");
+    const auto row_labels = [](const ReviewModel& model) {
+        std::vector<std::string> labels;
+        for (const ReviewRow& row : model.rows()) {
+            labels.emplace_back(model.entry_label(row.entry));
+        }
+        return labels;
+    };
+
+    ReviewModel model;
+    model.set_list_entries(list_of({untitled, zed, untitled_card}));
+    model.apply_pass(review_pass(store_, now_ms));
+    // Reused, then weak, then expired.
+    EXPECT_EQ(row_labels(model),
+              (std::vector<std::string>{"Login", "zed", "Login", "zed", "Card"}));
+
+    zed.title = SecretString("Aardvark");
+    model.set_list_entries(list_of({untitled, zed, untitled_card}));
+    EXPECT_EQ(row_labels(model),
+              (std::vector<std::string>{"Aardvark", "Login", "Aardvark", "Login", "Card"}));
+}
+
 TEST_F(ReviewPassTest, IgnoreThroughTheLandedDismissalMovesTheAlert) {
     const vault::Item weak = login("guest", "password");
     const vault::Item other = login("mail", "qwerty");
@@ -225,9 +253,7 @@ TEST(ReviewModel, GroupsSortByKindThenLoweredLabelBytes) {
         entry(FindingKind::Weak, 3), entry(FindingKind::Weak, 4, true),
         entry(FindingKind::Weak, 5), entry(FindingKind::ExpiringSoon, 6),
     };
-    const std::vector<SecretString> keys{SecretString("beta"),  SecretString("z"),
-                                         SecretString("alpha"), SecretString("a"),
-                                         SecretString("alpha"), SecretString("")};
+    const std::vector<std::string_view> keys{"beta", "z", "alpha", "a", "alpha", ""};
     const auto groups = review_groups(entries, keys);
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0], (ReviewGroup{FindingKind::Breached, {1}}));
