@@ -121,6 +121,7 @@ std::vector<SharedItem> list_live_items(VaultStore& store) {
 
 ReviewContext ReviewContext::build(std::string_view salt, std::span<const Item> items) {
     ReviewContext context;
+    context.reserve(items.size());
     for (const Item& item : items) {
         count_login(context, salt, item);
     }
@@ -130,6 +131,7 @@ ReviewContext ReviewContext::build(std::string_view salt, std::span<const Item> 
 ReviewContext ReviewContext::build(
     std::span<const std::pair<ItemId, std::string_view>> fingerprints) {
     ReviewContext context;
+    context.reserve(fingerprints.size());
     for (const auto& [id, print] : fingerprints) {
         context.add(id, print);
     }
@@ -138,10 +140,16 @@ ReviewContext ReviewContext::build(
 
 ReviewContext ReviewContext::build(std::string_view salt, std::span<const SharedItem> items) {
     ReviewContext context;
+    context.reserve(items.size());
     for (const SharedItem& shared : items) {
         count_login(context, salt, *shared);
     }
     return context;
+}
+
+void ReviewContext::reserve(std::size_t logins) {
+    uses.reserve(logins);
+    owner.reserve(logins);
 }
 
 void ReviewContext::add(const ItemId& id, std::string_view fingerprint) {

@@ -76,6 +76,8 @@ struct ReviewContext {
     [[nodiscard]] static ReviewContext build(
         std::span<const std::pair<ItemId, std::string_view>> fingerprints);
 
+    // Room for this many logins without growing the maps.
+    void reserve(std::size_t logins);
     // Counts one more login with this fingerprint, as `build` does for each.
     void add(const ItemId& id, std::string_view fingerprint);
 };
