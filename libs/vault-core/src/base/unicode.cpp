@@ -13,6 +13,8 @@
 #include <new>
 #include <span>
 
+#include "vault/base/ascii.h"
+
 namespace vorlamen::vault {
 
 namespace {
@@ -219,12 +221,10 @@ bool is_ascii(std::string_view text) noexcept {
 
 // The root locale maps each ASCII letter to its partner and leaves every other ASCII byte, so an
 // all-ASCII text needs no trip through UTF-16.
-SecretString map_ascii_case(std::string_view ascii, char first, char last) {
+SecretString map_ascii_case(std::string_view ascii, char (*mapping)(char) noexcept) {
     SecretString out(ascii);
     for (char& c : std::span(out.data(), out.size())) {
-        if (c >= first && c <= last) {
-            c = char(c ^ 0x20);
-        }
+        c = mapping(c);
     }
     return out;
 }
@@ -233,14 +233,14 @@ SecretString map_ascii_case(std::string_view ascii, char first, char last) {
 
 SecretString to_lower_case(std::string_view utf8) {
     if (is_ascii(utf8)) {
-        return map_ascii_case(utf8, 'A', 'Z');
+        return map_ascii_case(utf8, ascii_lower);
     }
     return map_case(utf8, u_strToLower);
 }
 
 SecretString to_upper_case(std::string_view utf8) {
     if (is_ascii(utf8)) {
-        return map_ascii_case(utf8, 'a', 'z');
+        return map_ascii_case(utf8, ascii_upper);
     }
     return map_case(utf8, u_strToUpper);
 }
