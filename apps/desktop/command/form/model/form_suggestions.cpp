@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory_resource>
+#include <functional>
 #include <span>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "vault/base/unicode.h"
 
@@ -15,136 +16,200 @@ bool is_ascii(std::string_view text) noexcept {
     return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// One text met in the pass: where its text lives, where its lower-case form lies in the pass's
-// key arena, where it was met and its latest update.
-struct Keyed {
-    std::string_view text;
-    std::size_t key_at = 0;
-    std::size_t key_size = 0;
-    std::size_t order = 0;
-    std::int64_t updated_at = 0;
+// Indexes of texts kept elsewhere, by hash: open addressing over a power of two, at most half
+// full, so a meeting is a hash, a mask and, for a text met before, one comparison.
+class TextIndex {
+  public:
+    explicit TextIndex(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2) {
+            size *= 2;
+        }
+        slots_.resize(size);
+    }
+    // The index held for the text of `hash` that `same` accepts; else `fresh`, now held, and true.
+    template <typename Same>
+    std::pair<std::uint32_t, bool> find_or_add(std::size_t hash, std::uint32_t fresh,
+                                               const Same& same) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.index == empty) {
+                slot = {hash, fresh};
+                if (++used_ * 2 > slots_.size()) {
+                    grow();
+                }
+                return {fresh, true};
+            }
+            if (slot.hash == hash && same(slot.index)) {
+                return {slot.index, false};
+            }
+        }
+    }
+
+  private:
+    static constexpr std::uint32_t empty = UINT32_MAX;
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t index = empty;
+    };
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == empty) {
+                continue;
+            }
+            std::size_t at = slot.hash & mask;
+            while (slots_[at].index != empty) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
-// Each distinct text once, in the order first met, with its lower-case form: items share few
-// tags and addresses, so only those are lower-cased and sorted. The lower-case forms share one
-// wiped arena rather than a block each. The index's nodes come from one growing buffer and go
-// with it: a text met the first time costs no allocation of its own.
-struct Distinct {
-    std::vector<Keyed> texts;
-    std::pmr::monotonic_buffer_resource nodes;
-    std::pmr::unordered_map<std::string_view, std::size_t> index{&nodes};
-    vault::SecretString keys;
+std::size_t hash_of(std::string_view text) noexcept {
+    return std::hash<std::string_view>{}(text);
+}
 
-    // The entry of `text`, made at its first meeting.
-    Keyed& meet(std::string_view text) {
-        const auto [at, fresh] = index.try_emplace(text, texts.size());
-        if (fresh) {
-            texts.push_back({text, 0, 0, texts.size(), 0});
+// Appends the lower-case form of `text` to `keys`.
+void append_lower(std::string_view text, vault::SecretString& keys) {
+    if (is_ascii(text)) {
+        // Byte by byte: the full mapping gives the same bytes for ASCII text.
+        const std::size_t at = keys.size();
+        keys.resize(at + text.size());
+        char* out = keys.data() + at;
+        for (const char c : text) {
+            *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         }
-        return texts[at->second];
+    } else {
+        keys.append(vault::to_lower_case(text).view());
     }
-    [[nodiscard]] std::string_view key(const Keyed& entry) const noexcept {
-        return keys.view().substr(entry.key_at, entry.key_size);
-    }
-    void lower_and_sort() {
-        std::size_t total = 0;
-        for (const Keyed& entry : texts) {
-            total += entry.text.size();
-        }
-        keys.reserve(total);
-        for (Keyed& entry : texts) {
-            entry.key_at = keys.size();
-            if (is_ascii(entry.text)) {
-                // Byte by byte: the full mapping gives the same bytes for ASCII text.
-                keys.resize(entry.key_at + entry.text.size());
-                char* out = keys.data() + entry.key_at;
-                for (const char c : entry.text) {
-                    *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                }
-            } else {
-                keys.append(vault::to_lower_case(entry.text).view());
+}
+
+// The hashtags: each distinct tag once, in the order first met. Items share few tags, so only
+// those are lower-cased and sorted; sorting by the lower-case form keeps the listing order among
+// equal forms, and of texts equal byte for byte only the first stays: so each distinct text
+// once, at its first place. The lower-case forms share one wiped arena rather than a block each.
+class TagPass {
+  public:
+    void meet(const vault::Item& item) {
+        for (const vault::SecretString& tag : item.tags) {
+            const std::string_view text = tag.view();
+            const auto fresh = static_cast<std::uint32_t>(texts_.size());
+            if (index_
+                    .find_or_add(hash_of(text), fresh,
+                                 [&](std::uint32_t at) { return texts_[at].text == text; })
+                    .second) {
+                texts_.push_back({text, 0, 0, fresh});
             }
-            entry.key_size = keys.size() - entry.key_at;
         }
-        std::ranges::sort(texts, [this](const Keyed& a, const Keyed& b) {
+    }
+
+    void finish(FormSuggestions& into) {
+        for (Tag& tag : texts_) {
+            tag.key_at = keys_.size();
+            append_lower(tag.text, keys_);
+            tag.key_size = keys_.size() - tag.key_at;
+        }
+        std::ranges::sort(texts_, [this](const Tag& a, const Tag& b) {
             const int order = key(a).compare(key(b));
             return order != 0 ? order < 0 : a.order < b.order;
         });
+        into.vault_tags.reserve(texts_.size());
+        into.vault_tags_lower.reserve(texts_.size());
+        for (const Tag& tag : texts_) {
+            into.vault_tags.emplace_back(tag.text);
+            into.vault_tags_lower.emplace_back(key(tag));
+        }
     }
+
+  private:
+    struct Tag {
+        std::string_view text;
+        std::size_t key_at = 0;
+        std::size_t key_size = 0;
+        std::uint32_t order = 0;
+    };
+
+    [[nodiscard]] std::string_view key(const Tag& tag) const noexcept {
+        return keys_.view().substr(tag.key_at, tag.key_size);
+    }
+
+    std::vector<Tag> texts_;
+    TextIndex index_{64};
+    vault::SecretString keys_;
 };
 
-void tags_of(std::span<const vault::Item* const> items, FormSuggestions& into) {
-    // Sorting by the lower-case form keeps the listing order among equal forms, and of texts
-    // equal byte for byte only the first stays: so each distinct text once, at its first place.
-    Distinct distinct;
-    for (const vault::Item* item : items) {
-        for (const vault::SecretString& tag : item->tags) {
-            distinct.meet(tag.view());
-        }
-    }
-    distinct.lower_and_sort();
-    into.vault_tags.reserve(distinct.texts.size());
-    into.vault_tags_lower.reserve(distinct.texts.size());
-    for (Keyed& entry : distinct.texts) {
-        into.vault_tags.emplace_back(entry.text);
-        into.vault_tags_lower.emplace_back(distinct.key(entry));
-    }
-}
+// The addresses, grouped as met by lower-case form: a group's text is the first one met, its
+// uses and latest update those of all its members. Each candidate is lowered onto the end of
+// one wiped arena, where a new group's form stays (found again by offset as the arena grows)
+// and a known one is wiped off again.
+class EmailPass {
+  public:
+    explicit EmailPass(std::size_t items) : index_(items) {}
 
-std::vector<KnownEmail> emails_of(std::span<const vault::Item* const> items) {
-    // Uses and the latest update per trimmed text, then per lower-case group.
-    Distinct distinct;
-    distinct.index.reserve(items.size());
-    std::vector<std::uint64_t> uses;
-    for (const vault::Item* item : items) {
-        const std::string_view candidate = vault::trim(email_candidate(*item));
+    void meet(const vault::Item& item) {
+        const std::string_view candidate = vault::trim(email_candidate(item));
         if (!is_email_candidate(candidate)) {
-            continue;
+            return;
         }
-        Keyed& entry = distinct.meet(candidate);
-        if (entry.order == uses.size()) {
-            uses.push_back(0);
-            entry.updated_at = item->updated_at;
+        const std::size_t key_at = keys_.size();
+        append_lower(candidate, keys_);
+        const std::size_t key_size = keys_.size() - key_at;
+        const std::string_view lower = keys_.view().substr(key_at);
+        const auto fresh = static_cast<std::uint32_t>(groups_.size());
+        const auto [at, added] = index_.find_or_add(hash_of(lower), fresh, [&](std::uint32_t held) {
+            return keys_.view().substr(groups_[held].key_at, groups_[held].key_size) == lower;
+        });
+        if (added) {
+            groups_.push_back({candidate, key_at, key_size, 1, item.updated_at});
+            return;
         }
-        ++uses[entry.order];
-        entry.updated_at = std::max(entry.updated_at, item->updated_at);
+        keys_.resize(key_at);
+        Group& group = groups_[at];
+        ++group.uses;
+        group.latest = std::max(group.latest, item.updated_at);
     }
-    distinct.lower_and_sort();
+
+    // By uses (most first), then the latest update, then the text.
+    [[nodiscard]] std::vector<KnownEmail> finish() {
+        std::ranges::sort(groups_, [](const Group& a, const Group& b) {
+            if (a.uses != b.uses) {
+                return a.uses > b.uses;
+            }
+            if (a.latest != b.latest) {
+                return a.latest > b.latest;
+            }
+            return a.text < b.text;
+        });
+        std::vector<KnownEmail> emails;
+        emails.reserve(groups_.size());
+        for (const Group& group : groups_) {
+            emails.push_back({vault::SecretString(group.text), group.uses});
+        }
+        return emails;
+    }
+
+  private:
     struct Group {
         std::string_view text;
+        std::size_t key_at = 0;
+        std::size_t key_size = 0;
         std::uint64_t uses = 0;
         std::int64_t latest = 0;
     };
-    std::vector<Group> groups;
-    const std::vector<Keyed>& met = distinct.texts;
-    for (std::size_t start = 0; start < met.size();) {
-        // The group's first member is the text met first: ties sort by meeting order.
-        Group group{met[start].text, 0, met[start].updated_at};
-        std::size_t end = start;
-        while (end < met.size() && distinct.key(met[end]) == distinct.key(met[start])) {
-            group.uses += uses[met[end].order];
-            group.latest = std::max(group.latest, met[end].updated_at);
-            ++end;
-        }
-        groups.push_back(group);
-        start = end;
-    }
-    std::ranges::sort(groups, [](const Group& a, const Group& b) {
-        if (a.uses != b.uses) {
-            return a.uses > b.uses;
-        }
-        if (a.latest != b.latest) {
-            return a.latest > b.latest;
-        }
-        return a.text < b.text;
-    });
-    std::vector<KnownEmail> emails;
-    emails.reserve(groups.size());
-    for (const Group& group : groups) {
-        emails.push_back({vault::SecretString(group.text), group.uses});
-    }
-    return emails;
-}
+
+    std::vector<Group> groups_;
+    TextIndex index_;
+    vault::SecretString keys_;
+};
 
 }  // namespace
 
@@ -186,9 +251,27 @@ bool is_email_candidate(std::string_view text) noexcept {
 }
 
 FormSuggestions build_form_suggestions(std::span<const vault::Item* const> items) {
+    // One walk over the items feeds both lists.
+    TagPass tags;
+    EmailPass emails(items.size());
+    // The items lie apart in memory: their fields are fetched a few items ahead.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + 2 * ahead < items.size()) {
+            __builtin_prefetch(items[i + 2 * ahead]);
+            __builtin_prefetch(&items[i + 2 * ahead]->tags);
+        }
+        if (i + ahead < items.size()) {
+            for (const vault::SecretString& tag : items[i + ahead]->tags) {
+                __builtin_prefetch(tag.data());
+            }
+        }
+        tags.meet(*items[i]);
+        emails.meet(*items[i]);
+    }
     FormSuggestions lists;
-    tags_of(items, lists);
-    lists.known_emails = emails_of(items);
+    tags.finish(lists);
+    lists.known_emails = emails.finish();
     return lists;
 }
 
