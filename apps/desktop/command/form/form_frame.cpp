@@ -79,6 +79,9 @@ FormBody render_field_rows(const ItemForm& form, const vault::Draft& draft,
     if (form.kind == vault::ContentKind::Wifi && form.wifi_security == vault::WifiSecurity::Open) {
         std::erase(list, vault::form_row_of(FieldId::Password));
     }
+    // At most a message or two more per field row, and the notice and closing rows.
+    rows.reserve(2 * list.size() + form.site_inputs.size() + form.passkeys.size() +
+                 form.sign_ins.size() + form.custom_inputs.size() + 4);
     const auto custom_rows = [&] {
         for (const CustomFieldRow& custom : form.custom_inputs) {
             add(BodyPart::CustomField, FormRow::CustomFieldsAndNote, custom.row, std::string(),
