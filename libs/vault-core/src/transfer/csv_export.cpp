@@ -3,8 +3,6 @@
 
 #include "vault/transfer/csv_export.h"
 
-#include <csv.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -867,112 +865,147 @@ bool needs_quotes(std::string_view text) noexcept {
                        [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
-// Counts in the first pass and writes in the second, so the file takes one buffer of exactly its
-// length and growth leaves no copies of it behind.
-class FileWriter {
-  public:
-    // Null: only counts.
-    explicit FileWriter(std::uint8_t* out) noexcept : out_(out) {}
-
-    void field(std::string_view text, bool guarded) {
-        if (guarded && needs_guard(text)) {
-            SecretString with_guard;
-            with_guard.reserve(text.size() + 1);
-            with_guard.push_back('\'');
-            with_guard.append(text);
-            plain_or_quoted(with_guard.view());
-        } else {
-            plain_or_quoted(text);
+// Appends `text` as one field: the guard's apostrophe first when it needs one, the whole in
+// quotes with inner quotes doubled when it holds a separator, a quote or a line break.
+void append_field(SecretString& out, std::string_view text, bool guarded) {
+    const bool guard = guarded && needs_guard(text);
+    if (!needs_quotes(text)) {
+        if (guard) {
+            out.push_back('\'');
+        }
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
+    if (guard) {
+        out.push_back('\'');
+    }
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            out.append(text.substr(plain_from, i + 1 - plain_from));
+            out.push_back('"');
+            plain_from = i + 1;
         }
     }
-    void separator() { raw(","); }
-    void end_record() { raw("\n"); }
-    std::size_t length() const noexcept { return length_; }
+    out.append(text.substr(plain_from));
+    out.push_back('"');
+}
+
+// A row's extra cell, written, in the body.
+struct ExtraCell {
+    std::size_t column;
+    std::size_t from;
+    std::size_t size;
+};
+
+// A record's fixed cells, written, in the body, and its extra cells.
+struct RecordPlace {
+    std::size_t from;
+    std::size_t size;
+    std::size_t extras_from;
+    std::size_t extras_to;
+};
+
+// Every record written once as it comes, its row freed at once; the extra columns are known only
+// at the end, so the file is put together from the pieces in a buffer of exactly its length.
+class FileBuilder {
+  public:
+    explicit FileBuilder(std::size_t records) {
+        places_.reserve(records);
+        extras_.reserve(records * 4);
+        body_.reserve(records * 256);
+    }
+
+    void add(const ExportCsvRow& row) {
+        RecordPlace place{body_.size(), 0, extras_.size(), 0};
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i > 0) {
+                body_.push_back(',');
+            }
+            append_field(body_, row.cells[i].view(), true);
+        }
+        place.size = body_.size() - place.from;
+        for (const auto& [name, text] : row.extra) {
+            const std::size_t column = column_of(name);
+            const bool taken = std::any_of(
+                extras_.begin() + static_cast<std::ptrdiff_t>(place.extras_from), extras_.end(),
+                [&](const ExtraCell& cell) { return cell.column == column; });
+            if (taken) {
+                continue;  // the row's first cell of a name is the one written
+            }
+            const std::size_t from = body_.size();
+            append_field(body_, text.view(), true);
+            extras_.push_back({column, from, body_.size() - from});
+        }
+        place.extras_to = extras_.size();
+        places_.push_back(place);
+    }
+
+    SecretBytes file() const {
+        SecretString header;
+        for (std::size_t i = 0; i < export_csv_columns.size(); ++i) {
+            if (i > 0) {
+                header.push_back(',');
+            }
+            append_field(header, export_csv_columns[i], false);
+        }
+        for (const std::string& name : names_) {
+            header.push_back(',');
+            append_field(header, name, false);
+        }
+        header.push_back('\n');
+        const std::size_t columns = names_.size();
+        std::size_t length = header.size();
+        for (const RecordPlace& place : places_) {
+            length += place.size + columns + 1;
+        }
+        for (const ExtraCell& cell : extras_) {
+            length += cell.size;
+        }
+        SecretBytes file(length);
+        std::uint8_t* out = file.data();
+        const auto put = [&](std::string_view text) {
+            if (!text.empty()) {
+                std::memcpy(out, text.data(), text.size());
+                out += text.size();
+            }
+        };
+        put(header.view());
+        const std::string_view body = body_.view();
+        std::vector<const ExtraCell*> cells(columns, nullptr);
+        for (const RecordPlace& place : places_) {
+            put(body.substr(place.from, place.size));
+            for (std::size_t e = place.extras_from; e < place.extras_to; ++e) {
+                cells[extras_[e].column] = &extras_[e];
+            }
+            for (const ExtraCell*& cell : cells) {
+                *out++ = ',';
+                if (cell != nullptr) {
+                    put(body.substr(cell->from, cell->size));
+                    cell = nullptr;
+                }
+            }
+            *out++ = '\n';
+        }
+        return file;
+    }
 
   private:
-    void plain_or_quoted(std::string_view text) {
-        if (!needs_quotes(text)) {
-            raw(text);
-            return;
+    std::size_t column_of(const std::string& name) {
+        const auto [found, added] = columns_.emplace(name, names_.size());
+        if (added) {
+            names_.push_back(name);
         }
-        const std::size_t quoted = csv_write(nullptr, 0, text.data(), text.size());
-        if (out_ != nullptr) {
-            csv_write(out_, quoted, text.data(), text.size());
-            out_ += quoted;
-        }
-        length_ += quoted;
-    }
-    void raw(std::string_view text) noexcept {
-        if (out_ != nullptr && !text.empty()) {
-            std::memcpy(out_, text.data(), text.size());
-            out_ += text.size();
-        }
-        length_ += text.size();
+        return found->second;
     }
 
-    std::uint8_t* out_;
-    std::size_t length_ = 0;
+    SecretString body_;
+    std::vector<RecordPlace> places_;
+    std::vector<ExtraCell> extras_;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, std::size_t> columns_;
 };
-
-struct Layout {
-    std::vector<std::string> extra_names;
-    // Row by row, per extra column, the row's first cell of that name (or null).
-    std::vector<const SecretString*> cells;
-};
-
-Layout lay_out(const std::vector<ExportCsvRow>& rows) {
-    Layout layout;
-    std::unordered_map<std::string, std::size_t> column_of;
-    for (const ExportCsvRow& row : rows) {
-        for (const auto& [name, text] : row.extra) {
-            if (column_of.emplace(name, layout.extra_names.size()).second) {
-                layout.extra_names.push_back(name);
-            }
-        }
-    }
-    const std::size_t columns = layout.extra_names.size();
-    layout.cells.assign(rows.size() * columns, nullptr);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (const auto& [name, text] : rows[r].extra) {
-            const SecretString*& cell = layout.cells[r * columns + column_of.at(name)];
-            if (cell == nullptr) {
-                cell = &text;
-            }
-        }
-    }
-    return layout;
-}
-
-void write_file(FileWriter& writer, const std::vector<ExportCsvRow>& rows, const Layout& layout) {
-    for (std::size_t i = 0; i < export_csv_columns.size(); ++i) {
-        if (i > 0) {
-            writer.separator();
-        }
-        writer.field(export_csv_columns[i], false);
-    }
-    for (const std::string& name : layout.extra_names) {
-        writer.separator();
-        writer.field(name, false);
-    }
-    writer.end_record();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t i = 0; i < rows[r].cells.size(); ++i) {
-            if (i > 0) {
-                writer.separator();
-            }
-            writer.field(rows[r].cells[i].view(), true);
-        }
-        const std::size_t columns = layout.extra_names.size();
-        for (std::size_t c = 0; c < columns; ++c) {
-            const SecretString* cell = layout.cells[r * columns + c];
-            writer.separator();
-            if (cell != nullptr) {
-                writer.field(cell->view(), true);
-            }
-        }
-        writer.end_record();
-    }
-}
 
 }  // namespace
 
@@ -1087,8 +1120,7 @@ SecretString compact_json_text(const JsonValue& root) {
 }
 
 std::expected<SecretBytes, VaultError> encode_csv_export(std::span<const Item> items) {
-    std::vector<ExportCsvRow> rows;
-    rows.reserve(items.size());
+    FileBuilder builder(items.size());
     ExportCsvRows producer = write_export_csv(items);
     while (true) {
         auto row = producer.next();
@@ -1098,15 +1130,9 @@ std::expected<SecretBytes, VaultError> encode_csv_export(std::span<const Item> i
         if (!*row) {
             break;
         }
-        rows.push_back(std::move(**row));
+        builder.add(**row);
     }
-    const Layout layout = lay_out(rows);
-    FileWriter counter(nullptr);
-    write_file(counter, rows, layout);
-    SecretBytes file(counter.length());
-    FileWriter writer(file.data());
-    write_file(writer, rows, layout);
-    return file;
+    return builder.file();
 }
 
 }  // namespace vorlamen::vault
