@@ -261,11 +261,11 @@ struct TextNode {
     static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
     Kind kind = Kind::Null;
-    bool escaped = false;      // a string holding escapes
-    bool key_escaped = false;  // a member's key holding escapes
-    bool has_object = false;   // an array with an object among its elements
-    std::uint32_t from = 0;    // raw text of a scalar (a string's between its quotes)
-    std::uint32_t size = 0;
+    bool escaped = false;        // a string holding escapes
+    bool key_escaped = false;    // a member's key holding escapes
+    bool has_object = false;     // an array with an object among its elements
+    std::uint32_t from = 0;      // raw text of a scalar (a string's between its quotes)
+    std::uint32_t size = 0;      // a container's: how many children it has
     std::uint32_t key_from = 0;  // a member's raw key, between its quotes
     std::uint32_t key_size = 0;
     std::uint32_t first = none;  // a container's first child
@@ -499,6 +499,7 @@ class InPlaceJsonReader {
             nodes_[last].next = child;
         }
         last = child;
+        ++nodes_[container].size;
     }
 
     std::string_view text_;
@@ -556,6 +557,7 @@ class ItemText {
     // The members of an object, in document order.
     std::vector<std::uint32_t> members(std::uint32_t object) const {
         std::vector<std::uint32_t> out;
+        out.reserve(nodes_[object].size);
         for (std::uint32_t at = nodes_[object].first; at != TextNode::none; at = nodes_[at].next) {
             out.push_back(at);
         }
@@ -757,8 +759,8 @@ void add_otpauth(const Item& item, ExportCsvRow& row) {
 // The row from the item's JSON read in place; nothing when the text is not of the common case.
 std::optional<std::expected<ExportCsvRow, VaultError>> row_in_place(const Item& item,
                                                                     std::string_view json) {
-    std::vector<TextNode> nodes;
-    nodes.reserve(64);
+    // Offsets only, no text: kept from item to item so that reading one allocates nothing.
+    thread_local std::vector<TextNode> nodes;
     if (!InPlaceJsonReader(json, nodes).read()) {
         return std::nullopt;
     }
@@ -787,12 +789,14 @@ std::optional<std::expected<ExportCsvRow, VaultError>> row_in_place(const Item& 
         }
     }
     add_otpauth(item, row);
+    for (const std::string_view key : record_keys) {
+        (void)text.remove_member(object, key);
+    }
+    // A cell a member, more only when one nests.
+    row.extra.reserve(held.size() + object.size());
     const std::string type(row.cells[Type].view());
     for (const std::uint32_t member : held) {
         text.flatten(type, member, row);
-    }
-    for (const std::string_view key : record_keys) {
-        (void)text.remove_member(object, key);
     }
     for (const std::uint32_t member : object) {
         text.flatten(std::string(), member, row);
