@@ -3,6 +3,8 @@
 
 #include "vault/transfer/csv_export.h"
 
+#include <csv.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -869,8 +871,16 @@ bool needs_quotes(std::string_view text) noexcept {
                        [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
-// Appends `text` as one field: the guard's apostrophe first when it needs one, the whole in
-// quotes with inner quotes doubled when it holds a separator, a quote or a line break.
+// Appends `text` quoted as the dialect wants: in quotes, inner quotes doubled.
+void append_quoted(SecretString& out, std::string_view text) {
+    const std::size_t quoted = csv_write(nullptr, 0, text.data(), text.size());
+    const std::size_t at = out.size();
+    out.resize(at + quoted);
+    csv_write(out.data() + at, quoted, text.data(), text.size());
+}
+
+// Appends `text` as one field: the guard's apostrophe first when it needs one, the whole quoted
+// when it holds a separator, a quote or a line break.
 void append_field(SecretString& out, std::string_view text, bool guarded) {
     const bool guard = guarded && needs_guard(text);
     if (!needs_quotes(text)) {
@@ -880,20 +890,15 @@ void append_field(SecretString& out, std::string_view text, bool guarded) {
         out.append(text);
         return;
     }
-    out.push_back('"');
-    if (guard) {
-        out.push_back('\'');
+    if (!guard) {
+        append_quoted(out, text);
+        return;
     }
-    std::size_t plain_from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            out.append(text.substr(plain_from, i + 1 - plain_from));
-            out.push_back('"');
-            plain_from = i + 1;
-        }
-    }
-    out.append(text.substr(plain_from));
-    out.push_back('"');
+    SecretString with_guard;
+    with_guard.reserve(text.size() + 1);
+    with_guard.push_back('\'');
+    with_guard.append(text);
+    append_quoted(out, with_guard.view());
 }
 
 // A row's extra cell, written, in the body.
