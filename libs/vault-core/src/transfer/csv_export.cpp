@@ -231,29 +231,68 @@ ExportCsvRow record_cells(const Item& item) {
     return row;
 }
 
-// --- the item's own JSON ----------------------------------------------------------------------
+// --- the item's own JSON, read in place ----------------------------------------------------------
+
+// The code point of "\\uXXXX" at `at`, when it is one and outside the surrogates.
+std::optional<std::uint32_t> escaped_point(std::size_t at, std::string_view text) noexcept {
+    if (at + 6 > text.size()) {
+        return std::nullopt;
+    }
+    std::uint32_t point = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char h = text[i];
+        const int digit = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        point = point * 16 + static_cast<std::uint32_t>(digit);
+    }
+    if (point >= 0xD800 && point <= 0xDFFF) {
+        return std::nullopt;
+    }
+    return point;
+}
+
+// A value inside the item's JSON text. Texts stay where they are until a cell takes them, so
+// reading an item allocates nothing per value. Children are linked through `next`.
+struct TextNode {
+    enum class Kind : std::uint8_t { Null, True, False, Integer, String, Array, Object };
+    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    Kind kind = Kind::Null;
+    bool escaped = false;        // a string holding escapes
+    bool key_escaped = false;    // a member's key holding escapes
+    bool has_object = false;     // an array with an object among its elements
+    std::uint32_t from = 0;      // raw text of a scalar (a string's between its quotes)
+    std::uint32_t size = 0;      // a container's: how many children it has
+    std::uint32_t key_from = 0;  // a member's raw key, between its quotes
+    std::uint32_t key_size = 0;
+    std::uint32_t first = none;  // a container's first child
+    std::uint32_t next = none;   // the next element or member of the same container
+};
 
 // Reads the JSON text an item writes of itself, the common case only: UTF-8 strings with the short
 // escapes and \u escapes outside the surrogates, integers, true, false, null, arrays and objects
 // no deeper than 64 levels, without white space. Anything else (invalid UTF-8, surrogate escapes,
-// fractions, exponents, "-0", deeper nesting, or text that is not such JSON at all) gives nothing,
+// fractions, exponents, "-0", deeper nesting, or text that is not such JSON at all) gives false,
 // and the caller reads the text with the strict reader, which gives the same value for every text
 // this one reads.
-class OwnJsonReader {
+class InPlaceJsonReader {
   public:
-    explicit OwnJsonReader(std::string_view text) noexcept : text_(text) {}
+    InPlaceJsonReader(std::string_view text, std::vector<TextNode>& nodes) noexcept
+        : text_(text), nodes_(nodes) {}
 
-    std::optional<JsonValue> read() {
-        auto value = read_value(0);
-        if (!value || at_ != text_.size()) {
-            return std::nullopt;
-        }
-        return value;
+    // The root is node 0.
+    bool read() {
+        nodes_.clear();
+        return text_.size() < TextNode::none && read_value(0) && at_ == text_.size();
     }
 
   private:
     static constexpr int max_depth = 64;
-    static constexpr std::size_t object_members_reserved = 8;
 
     bool take(char c) noexcept {
         if (at_ < text_.size() && text_[at_] == c) {
@@ -269,36 +308,50 @@ class OwnJsonReader {
         }
         return false;
     }
+    std::uint32_t add(TextNode::Kind kind) {
+        nodes_.push_back(TextNode{});
+        nodes_.back().kind = kind;
+        return static_cast<std::uint32_t>(nodes_.size() - 1);
+    }
 
-    std::optional<JsonValue> read_value(int depth) {
+    bool read_value(int depth) {
         if (at_ >= text_.size()) {
-            return std::nullopt;
+            return false;
         }
         switch (text_[at_]) {
             case '"': {
-                auto text = read_string();
-                if (!text) {
-                    return std::nullopt;
+                const std::uint32_t node = add(TextNode::Kind::String);
+                std::uint32_t from = 0;
+                std::uint32_t size = 0;
+                bool escaped = false;
+                if (!read_string(from, size, escaped)) {
+                    return false;
                 }
-                return JsonValue(std::move(*text));
+                nodes_[node].from = from;
+                nodes_[node].size = size;
+                nodes_[node].escaped = escaped;
+                return true;
             }
             case '{':
-                return depth < max_depth ? read_object(depth + 1) : std::nullopt;
+                return depth < max_depth && read_object(depth + 1);
             case '[':
-                return depth < max_depth ? read_array(depth + 1) : std::nullopt;
+                return depth < max_depth && read_array(depth + 1);
             case 't':
-                return take_word("true") ? std::optional<JsonValue>(JsonValue(true)) : std::nullopt;
+                add(TextNode::Kind::True);
+                return take_word("true");
             case 'f':
-                return take_word("false") ? std::optional<JsonValue>(JsonValue(false))
-                                          : std::nullopt;
+                add(TextNode::Kind::False);
+                return take_word("false");
             case 'n':
-                return take_word("null") ? std::optional<JsonValue>(JsonValue()) : std::nullopt;
+                add(TextNode::Kind::Null);
+                return take_word("null");
             default:
                 return read_integer();
         }
     }
 
-    std::optional<JsonValue> read_integer() {
+    bool read_integer() {
+        const std::size_t from = at_;
         const bool negative = take('-');
         const std::size_t digits_from = at_;
         while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
@@ -306,51 +359,46 @@ class OwnJsonReader {
         }
         const std::string_view digits = text_.substr(digits_from, at_ - digits_from);
         if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) {
-            return std::nullopt;
+            return false;
         }
         if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')) {
-            return std::nullopt;
+            return false;
         }
         std::uint64_t magnitude = 0;
         const auto [end, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
         if (error != std::errc() || end != digits.data() + digits.size()) {
-            return std::nullopt;
-        }
-        if (!negative) {
-            return JsonValue(magnitude);
+            return false;
         }
         const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-        if (magnitude == 0 || magnitude > limit) {
-            return std::nullopt;
+        if (negative && (magnitude == 0 || magnitude > limit)) {
+            return false;
         }
-        return JsonValue(magnitude == limit ? std::numeric_limits<std::int64_t>::min()
-                                            : -static_cast<std::int64_t>(magnitude));
+        const std::uint32_t node = add(TextNode::Kind::Integer);
+        nodes_[node].from = static_cast<std::uint32_t>(from);
+        nodes_[node].size = static_cast<std::uint32_t>(at_ - from);
+        return true;
     }
 
-    std::optional<SecretString> read_string() {
+    // Checks the string at `at_` (its opening quote) and gives its raw text between the quotes.
+    bool read_string(std::uint32_t& from, std::uint32_t& size, bool& escaped) {
         ++at_;  // the opening quote
-        SecretString out;
-        std::size_t plain_from = at_;
-        bool escaped = false;
+        from = static_cast<std::uint32_t>(at_);
+        escaped = false;
         while (at_ < text_.size()) {
             const auto c = static_cast<unsigned char>(text_[at_]);
             if (c == '"') {
-                const std::string_view rest = text_.substr(plain_from, at_ - plain_from);
+                size = static_cast<std::uint32_t>(at_ - from);
                 ++at_;
-                if (!escaped) {
-                    return SecretString(rest);  // one allocation, the usual case
-                }
-                out.append(rest);
-                return out;
+                return true;
             }
             if (c < 0x20) {
-                return std::nullopt;
+                return false;
             }
             if (c >= 0x80) {
                 const CodePoint point = code_point_at(text_, at_);
                 if (point.value == 0xFFFD && point.length == 1) {
-                    return std::nullopt;  // not UTF-8
+                    return false;  // not UTF-8
                 }
                 at_ += point.length;
                 continue;
@@ -359,161 +407,408 @@ class OwnJsonReader {
                 ++at_;
                 continue;
             }
-            out.append(text_.substr(plain_from, at_ - plain_from));
             escaped = true;
             if (at_ + 1 >= text_.size()) {
-                return std::nullopt;
-            }
-            char unescaped = 0;
-            switch (text_[at_ + 1]) {
-                case '"':
-                    unescaped = '"';
-                    break;
-                case '\\':
-                    unescaped = '\\';
-                    break;
-                case '/':
-                    unescaped = '/';
-                    break;
-                case 'b':
-                    unescaped = '\b';
-                    break;
-                case 'f':
-                    unescaped = '\f';
-                    break;
-                case 'n':
-                    unescaped = '\n';
-                    break;
-                case 'r':
-                    unescaped = '\r';
-                    break;
-                case 't':
-                    unescaped = '\t';
-                    break;
-                case 'u':
-                    if (!append_escaped_point(out)) {
-                        return std::nullopt;
-                    }
-                    plain_from = at_;
-                    continue;
-                default:
-                    return std::nullopt;
-            }
-            out.push_back(unescaped);
-            at_ += 2;
-            plain_from = at_;
-        }
-        return std::nullopt;
-    }
-
-    // "\\uXXXX" at `at_` outside the surrogates, appended as UTF-8.
-    bool append_escaped_point(SecretString& out) {
-        if (at_ + 6 > text_.size()) {
-            return false;
-        }
-        std::uint32_t point = 0;
-        for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
-            const char h = text_[i];
-            const int digit = h >= '0' && h <= '9'   ? h - '0'
-                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                     : -1;
-            if (digit < 0) {
                 return false;
             }
-            point = point * 16 + static_cast<std::uint32_t>(digit);
+            switch (text_[at_ + 1]) {
+                case '"':
+                case '\\':
+                case '/':
+                case 'b':
+                case 'f':
+                case 'n':
+                case 'r':
+                case 't':
+                    at_ += 2;
+                    break;
+                case 'u':
+                    if (!escaped_point(at_, text_)) {
+                        return false;
+                    }
+                    at_ += 6;
+                    break;
+                default:
+                    return false;
+            }
         }
-        if (point >= 0xD800 && point <= 0xDFFF) {
-            return false;
-        }
-        if (point < 0x80) {
-            out.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-        at_ += 6;
-        return true;
+        return false;
     }
 
-    std::optional<JsonValue> read_array(int depth) {
+    bool read_array(int depth) {
         ++at_;  // '['
-        JsonArray array;
+        const std::uint32_t array = add(TextNode::Kind::Array);
         if (take(']')) {
-            return JsonValue(std::move(array));
+            return true;
         }
+        std::uint32_t last = TextNode::none;
         for (;;) {
-            auto element = read_value(depth);
-            if (!element) {
-                return std::nullopt;
+            const auto element = static_cast<std::uint32_t>(nodes_.size());
+            if (!read_value(depth)) {
+                return false;
             }
-            array.push_back(std::move(*element));
+            link(array, last, element);
+            if (nodes_[element].kind == TextNode::Kind::Object) {
+                nodes_[array].has_object = true;
+            }
             if (take(']')) {
-                return JsonValue(std::move(array));
+                return true;
             }
             if (!take(',')) {
-                return std::nullopt;
+                return false;
             }
         }
     }
 
-    std::optional<JsonValue> read_object(int depth) {
+    bool read_object(int depth) {
         ++at_;  // '{'
-        JsonObject object;
+        const std::uint32_t object = add(TextNode::Kind::Object);
         if (take('}')) {
-            return JsonValue(std::move(object));
+            return true;
         }
-        // An item's objects hold a handful of members: one allocation instead of a growth each.
-        object.reserve(object_members_reserved);
+        std::uint32_t last = TextNode::none;
         for (;;) {
             if (at_ >= text_.size() || text_[at_] != '"') {
-                return std::nullopt;
+                return false;
             }
-            auto key = read_string();
-            if (!key || !take(':')) {
-                return std::nullopt;
+            std::uint32_t key_from = 0;
+            std::uint32_t key_size = 0;
+            bool key_escaped = false;
+            if (!read_string(key_from, key_size, key_escaped) || !take(':')) {
+                return false;
             }
-            auto value = read_value(depth);
-            if (!value) {
-                return std::nullopt;
+            const auto member = static_cast<std::uint32_t>(nodes_.size());
+            if (!read_value(depth)) {
+                return false;
             }
-            object.push_back({std::move(*key), std::move(*value)});
+            nodes_[member].key_from = key_from;
+            nodes_[member].key_size = key_size;
+            nodes_[member].key_escaped = key_escaped;
+            link(object, last, member);
             if (take('}')) {
-                return JsonValue(std::move(object));
+                return true;
             }
             if (!take(',')) {
-                return std::nullopt;
+                return false;
+            }
+        }
+    }
+
+    void link(std::uint32_t container, std::uint32_t& last, std::uint32_t child) noexcept {
+        if (last == TextNode::none) {
+            nodes_[container].first = child;
+        } else {
+            nodes_[last].next = child;
+        }
+        last = child;
+        ++nodes_[container].size;
+    }
+
+    std::string_view text_;
+    std::vector<TextNode>& nodes_;
+    std::size_t at_ = 0;
+};
+
+// Appends the text of a string the reader has checked, escapes undone.
+void append_unescaped(SecretString& out, std::string_view raw) {
+    std::size_t plain_from = 0;
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        if (raw[at] != '\\') {
+            ++at;
+            continue;
+        }
+        out.append(raw.substr(plain_from, at - plain_from));
+        const char kind = raw[at + 1];
+        if (kind == 'u') {
+            const std::uint32_t point = *escaped_point(at, raw);
+            if (point < 0x80) {
+                out.push_back(static_cast<char>(point));
+            } else if (point < 0x800) {
+                out.push_back(static_cast<char>(0xC0 | (point >> 6)));
+                out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+            } else {
+                out.push_back(static_cast<char>(0xE0 | (point >> 12)));
+                out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+            }
+            at += 6;
+        } else {
+            const char unescaped = kind == 'b'   ? '\b'
+                                   : kind == 'f' ? '\f'
+                                   : kind == 'n' ? '\n'
+                                   : kind == 'r' ? '\r'
+                                   : kind == 't' ? '\t'
+                                                 : kind;  // " \ /
+            out.push_back(unescaped);
+            at += 2;
+        }
+        plain_from = at;
+    }
+    out.append(raw.substr(plain_from));
+}
+
+// One item's JSON text read in place, with the row's steps over it.
+class ItemText {
+  public:
+    ItemText(std::string_view text, const std::vector<TextNode>& nodes) noexcept
+        : text_(text), nodes_(nodes) {}
+
+    const TextNode& node(std::uint32_t at) const noexcept { return nodes_[at]; }
+
+    // The members of an object, in document order.
+    std::vector<std::uint32_t> members(std::uint32_t object) const {
+        std::vector<std::uint32_t> out;
+        out.reserve(nodes_[object].size);
+        for (std::uint32_t at = nodes_[object].first; at != TextNode::none; at = nodes_[at].next) {
+            out.push_back(at);
+        }
+        return out;
+    }
+
+    // The key of member `at`; `scratch` holds it when it has escapes.
+    std::string_view key(std::uint32_t at, SecretString& scratch) const {
+        const TextNode& member = nodes_[at];
+        const std::string_view raw = text_.substr(member.key_from, member.key_size);
+        if (!member.key_escaped) {
+            return raw;
+        }
+        scratch.clear();
+        append_unescaped(scratch, raw);
+        return scratch.view();
+    }
+
+    // Takes the first member named `key` out of `members`; the last member moves into its place.
+    std::optional<std::uint32_t> remove_member(std::vector<std::uint32_t>& members,
+                                               std::string_view key) const {
+        SecretString scratch;
+        const auto found = std::find_if(members.begin(), members.end(), [&](std::uint32_t at) {
+            return this->key(at, scratch) == key;
+        });
+        if (found == members.end()) {
+            return std::nullopt;
+        }
+        const std::uint32_t value = *found;
+        *found = members.back();
+        members.pop_back();
+        return value;
+    }
+
+    SecretString string_text(std::uint32_t at) const {
+        const TextNode& string = nodes_[at];
+        const std::string_view raw = text_.substr(string.from, string.size);
+        if (!string.escaped) {
+            return SecretString(raw);
+        }
+        SecretString out;
+        out.reserve(raw.size());
+        append_unescaped(out, raw);
+        return out;
+    }
+
+    // A cell's text of a value: a string as it stands, an array of no objects one element a line,
+    // null nothing, anything else its compact JSON.
+    void append_value_text(SecretString& out, std::uint32_t at) const {
+        const TextNode& value = nodes_[at];
+        switch (value.kind) {
+            case TextNode::Kind::Null:
+                return;
+            case TextNode::Kind::String:
+                append_unescaped(out, text_.substr(value.from, value.size));
+                return;
+            case TextNode::Kind::Array:
+                if (!value.has_object) {
+                    for (std::uint32_t element = value.first; element != TextNode::none;
+                         element = nodes_[element].next) {
+                        if (element != value.first) {
+                            out.push_back('\n');
+                        }
+                        append_value_text(out, element);
+                    }
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        append_compact(out, at);
+    }
+
+    SecretString value_text(std::uint32_t at) const {
+        SecretString out;
+        append_value_text(out, at);
+        return out;
+    }
+
+    SecretString removed_text(std::vector<std::uint32_t>& members, std::string_view key) const {
+        const auto value = remove_member(members, key);
+        return value ? value_text(*value) : SecretString();
+    }
+
+    // Item JSON nests a few levels only, so the recursion is shallow.
+    void flatten(const std::string& prefix, std::uint32_t at, ExportCsvRow& row) const {
+        SecretString scratch;
+        const std::string_view key = this->key(at, scratch);
+        std::string name;
+        if (prefix.empty()) {
+            name = key;
+        } else {
+            name.reserve(prefix.size() + 1 + key.size());
+            name.append(prefix).append("_").append(key);
+        }
+        const TextNode& value = nodes_[at];
+        if (value.kind == TextNode::Kind::Null) {
+            return;
+        }
+        if (value.kind == TextNode::Kind::Object) {
+            for (std::uint32_t member = value.first; member != TextNode::none;
+                 member = nodes_[member].next) {
+                flatten(name, member, row);
+            }
+            return;
+        }
+        SecretString text;
+        std::int64_t time = 0;
+        if (value.kind == TextNode::Kind::Integer && name.size() > 2 && name.ends_with("_at") &&
+            integer_of(value, time)) {
+            text = SecretString(export_date_text(time));
+        } else {
+            append_value_text(text, at);
+        }
+        if (!text.empty()) {
+            row.extra.emplace_back(std::move(name), std::move(text));
+        }
+    }
+
+  private:
+    // An integer that fits the signed 64-bit range.
+    bool integer_of(const TextNode& value, std::int64_t& out) const noexcept {
+        const std::string_view digits = text_.substr(value.from, value.size);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return error == std::errc() && end == digits.data() + digits.size();
+    }
+
+    void append_compact_string(SecretString& out, std::string_view raw, bool escaped) const {
+        if (!escaped) {
+            // Unescaped, a checked string holds no quote, backslash or control character.
+            out.push_back('"');
+            out.append(raw);
+            out.push_back('"');
+            return;
+        }
+        SecretString text;
+        append_unescaped(text, raw);
+        append_escaped(out, text.view());
+    }
+
+    // As compact_json_text writes the value the strict reader makes of the same text.
+    void append_compact(SecretString& out, std::uint32_t at) const {
+        const TextNode& value = nodes_[at];
+        switch (value.kind) {
+            case TextNode::Kind::Null:
+                out.append("null");
+                return;
+            case TextNode::Kind::True:
+                out.append("true");
+                return;
+            case TextNode::Kind::False:
+                out.append("false");
+                return;
+            case TextNode::Kind::Integer:
+                out.append(text_.substr(value.from, value.size));
+                return;
+            case TextNode::Kind::String:
+                append_compact_string(out, text_.substr(value.from, value.size), value.escaped);
+                return;
+            case TextNode::Kind::Array:
+            case TextNode::Kind::Object: {
+                const bool object = value.kind == TextNode::Kind::Object;
+                out.push_back(object ? '{' : '[');
+                for (std::uint32_t child = value.first; child != TextNode::none;
+                     child = nodes_[child].next) {
+                    if (child != value.first) {
+                        out.push_back(',');
+                    }
+                    if (object) {
+                        const TextNode& member = nodes_[child];
+                        append_compact_string(out, text_.substr(member.key_from, member.key_size),
+                                              member.key_escaped);
+                        out.push_back(':');
+                    }
+                    append_compact(out, child);
+                }
+                out.push_back(object ? '}' : ']');
+                return;
             }
         }
     }
 
     std::string_view text_;
-    std::size_t at_ = 0;
+    const std::vector<TextNode>& nodes_;
 };
 
-// The item's JSON text as a value: the fast reader for the usual text, the strict one otherwise.
-std::optional<JsonValue> item_json_value(std::string_view text) {
-    if (auto value = OwnJsonReader(text).read()) {
-        return value;
+constexpr std::array<std::string_view, 10> record_keys{
+    "id",       "title",  "content",    "notes",      "tags",
+    "favorite", "fields", "created_at", "updated_at", "archived_at"};
+
+void add_otpauth(const Item& item, ExportCsvRow& row) {
+    if (const Login* content_login = item.content.login(); content_login && content_login->totp) {
+        row.cells[Otpauth] = otpauth_uri(*content_login->totp, item.title.view());
     }
-    auto parsed = parse_json_value(text);
-    if (!parsed) {
-        return std::nullopt;
-    }
-    return std::move(*parsed);
 }
 
-std::expected<ExportCsvRow, VaultError> make_row(const Item& item) {
-    auto json = item.to_json();
-    if (!json) {
-        return std::unexpected(json.error());
+// The row from the item's JSON read in place; nothing when the text is not of the common case.
+std::optional<std::expected<ExportCsvRow, VaultError>> row_in_place(const Item& item,
+                                                                    std::string_view json) {
+    // Offsets only, no text: kept from item to item so that reading one allocates nothing.
+    thread_local std::vector<TextNode> nodes;
+    if (!InPlaceJsonReader(json, nodes).read()) {
+        return std::nullopt;
     }
-    auto parsed = item_json_value(view_of(*json));
-    json->clear();
+    const ItemText text(json, nodes);
+    if (text.node(0).kind != TextNode::Kind::Object) {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    std::vector<std::uint32_t> object = text.members(0);
+    const auto content = text.remove_member(object, "content");
+    if (!content || text.node(*content).kind != TextNode::Kind::Object) {
+        return std::unexpected(VaultError(VaultErrorKind::Corrupted));
+    }
+    std::vector<std::uint32_t> held = text.members(*content);
+    ExportCsvRow row = record_cells(item);
+    if (auto kind = text.remove_member(held, "kind");
+        kind && text.node(*kind).kind == TextNode::Kind::String) {
+        row.cells[Type] = text.string_text(*kind);
+    }
+    const bool login = row.cells[Type] == std::string_view("login");
+    if (login) {
+        row.cells[Url] = text.removed_text(held, "urls");
+        row.cells[Username] = text.removed_text(held, "username");
+        row.cells[Password] = text.removed_text(held, "password");
+        for (const std::string_view key : {"totp", "passkeys"}) {
+            (void)text.remove_member(held, key);
+        }
+    }
+    add_otpauth(item, row);
+    for (const std::string_view key : record_keys) {
+        (void)text.remove_member(object, key);
+    }
+    // A cell a member, more only when one nests.
+    row.extra.reserve(held.size() + object.size());
+    const std::string type(row.cells[Type].view());
+    for (const std::uint32_t member : held) {
+        text.flatten(type, member, row);
+    }
+    for (const std::uint32_t member : object) {
+        text.flatten(std::string(), member, row);
+    }
+    return row;
+}
+
+// The row from the strict reader's value of the item's JSON.
+std::expected<ExportCsvRow, VaultError> row_of_value(const Item& item, std::string_view json) {
+    auto parsed = parse_json_value(json);
     if (!parsed || parsed->type() != JsonValue::Type::Object) {
         return std::unexpected(VaultError(VaultErrorKind::Corrupted));
     }
@@ -536,16 +831,26 @@ std::expected<ExportCsvRow, VaultError> make_row(const Item& item) {
             (void)remove_member(held, key);
         }
     }
-    if (const Login* content_login = item.content.login(); content_login && content_login->totp) {
-        row.cells[Otpauth] = otpauth_uri(*content_login->totp, item.title.view());
-    }
+    add_otpauth(item, row);
     flatten(std::string(row.cells[Type].view()), held, row);
-    for (const std::string_view key : {"id", "title", "content", "notes", "tags", "favorite",
-                                       "fields", "created_at", "updated_at", "archived_at"}) {
+    for (const std::string_view key : record_keys) {
         (void)remove_member(object, key);
     }
     flatten(std::string(), object, row);
     return row;
+}
+
+std::expected<ExportCsvRow, VaultError> make_row(const Item& item) {
+    auto json = item.to_json();
+    if (!json) {
+        return std::unexpected(json.error());
+    }
+    auto row = row_in_place(item, view_of(*json));
+    if (!row) {
+        row = row_of_value(item, view_of(*json));
+    }
+    json->clear();
+    return std::move(*row);
 }
 
 // --- the file ------------------------------------------------------------------------------------
@@ -566,112 +871,150 @@ bool needs_quotes(std::string_view text) noexcept {
                        [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
-// Counts in the first pass and writes in the second, so the file takes one buffer of exactly its
-// length and growth leaves no copies of it behind.
-class FileWriter {
-  public:
-    // Null: only counts.
-    explicit FileWriter(std::uint8_t* out) noexcept : out_(out) {}
+// Appends `text` quoted as the dialect wants: in quotes, inner quotes doubled.
+void append_quoted(SecretString& out, std::string_view text) {
+    const std::size_t quoted = csv_write(nullptr, 0, text.data(), text.size());
+    const std::size_t at = out.size();
+    out.resize(at + quoted);
+    csv_write(out.data() + at, quoted, text.data(), text.size());
+}
 
-    void field(std::string_view text, bool guarded) {
-        if (guarded && needs_guard(text)) {
-            SecretString with_guard;
-            with_guard.reserve(text.size() + 1);
-            with_guard.push_back('\'');
-            with_guard.append(text);
-            plain_or_quoted(with_guard.view());
-        } else {
-            plain_or_quoted(text);
+// Appends `text` as one field: the guard's apostrophe first when it needs one, the whole quoted
+// when it holds a separator, a quote or a line break.
+void append_field(SecretString& out, std::string_view text, bool guarded) {
+    const bool guard = guarded && needs_guard(text);
+    if (!needs_quotes(text)) {
+        if (guard) {
+            out.push_back('\'');
         }
+        out.append(text);
+        return;
     }
-    void separator() { raw(","); }
-    void end_record() { raw("\n"); }
-    std::size_t length() const noexcept { return length_; }
+    if (!guard) {
+        append_quoted(out, text);
+        return;
+    }
+    SecretString with_guard;
+    with_guard.reserve(text.size() + 1);
+    with_guard.push_back('\'');
+    with_guard.append(text);
+    append_quoted(out, with_guard.view());
+}
+
+// A row's extra cell, written, in the body.
+struct ExtraCell {
+    std::size_t column;
+    std::size_t from;
+    std::size_t size;
+};
+
+// A record's fixed cells, written, in the body, and its extra cells.
+struct RecordPlace {
+    std::size_t from;
+    std::size_t size;
+    std::size_t extras_from;
+    std::size_t extras_to;
+};
+
+// Every record written once as it comes, its row freed at once; the extra columns are known only
+// at the end, so the file is put together from the pieces in a buffer of exactly its length.
+class FileBuilder {
+  public:
+    explicit FileBuilder(std::size_t records) {
+        places_.reserve(records);
+        extras_.reserve(records * 4);
+        body_.reserve(records * 256);
+    }
+
+    void add(const ExportCsvRow& row) {
+        RecordPlace place{body_.size(), 0, extras_.size(), 0};
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i > 0) {
+                body_.push_back(',');
+            }
+            append_field(body_, row.cells[i].view(), true);
+        }
+        place.size = body_.size() - place.from;
+        for (const auto& [name, text] : row.extra) {
+            const std::size_t column = column_of(name);
+            const bool taken = std::any_of(
+                extras_.begin() + static_cast<std::ptrdiff_t>(place.extras_from), extras_.end(),
+                [&](const ExtraCell& cell) { return cell.column == column; });
+            if (taken) {
+                continue;  // the row's first cell of a name is the one written
+            }
+            const std::size_t from = body_.size();
+            append_field(body_, text.view(), true);
+            extras_.push_back({column, from, body_.size() - from});
+        }
+        place.extras_to = extras_.size();
+        places_.push_back(place);
+    }
+
+    SecretBytes file() const {
+        SecretString header;
+        for (std::size_t i = 0; i < export_csv_columns.size(); ++i) {
+            if (i > 0) {
+                header.push_back(',');
+            }
+            append_field(header, export_csv_columns[i], false);
+        }
+        for (const std::string& name : names_) {
+            header.push_back(',');
+            append_field(header, name, false);
+        }
+        header.push_back('\n');
+        const std::size_t columns = names_.size();
+        std::size_t length = header.size();
+        for (const RecordPlace& place : places_) {
+            length += place.size + columns + 1;
+        }
+        for (const ExtraCell& cell : extras_) {
+            length += cell.size;
+        }
+        SecretBytes file(length);
+        std::uint8_t* out = file.data();
+        const auto put = [&](std::string_view text) {
+            if (!text.empty()) {
+                std::memcpy(out, text.data(), text.size());
+                out += text.size();
+            }
+        };
+        put(header.view());
+        const std::string_view body = body_.view();
+        std::vector<const ExtraCell*> cells(columns, nullptr);
+        for (const RecordPlace& place : places_) {
+            put(body.substr(place.from, place.size));
+            for (std::size_t e = place.extras_from; e < place.extras_to; ++e) {
+                cells[extras_[e].column] = &extras_[e];
+            }
+            for (const ExtraCell*& cell : cells) {
+                *out++ = ',';
+                if (cell != nullptr) {
+                    put(body.substr(cell->from, cell->size));
+                    cell = nullptr;
+                }
+            }
+            *out++ = '\n';
+        }
+        return file;
+    }
 
   private:
-    void plain_or_quoted(std::string_view text) {
-        if (!needs_quotes(text)) {
-            raw(text);
-            return;
+    std::size_t column_of(const std::string& name) {
+        const auto [found, added] = columns_.emplace(name, names_.size());
+        if (added) {
+            names_.push_back(name);
         }
-        const std::size_t quoted = csv_write(nullptr, 0, text.data(), text.size());
-        if (out_ != nullptr) {
-            csv_write(out_, quoted, text.data(), text.size());
-            out_ += quoted;
-        }
-        length_ += quoted;
-    }
-    void raw(std::string_view text) noexcept {
-        if (out_ != nullptr && !text.empty()) {
-            std::memcpy(out_, text.data(), text.size());
-            out_ += text.size();
-        }
-        length_ += text.size();
+        return found->second;
     }
 
-    std::uint8_t* out_;
-    std::size_t length_ = 0;
+    SecretString body_;
+    std::vector<RecordPlace> places_;
+    std::vector<ExtraCell> extras_;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, std::size_t> columns_;
 };
-
-struct Layout {
-    std::vector<std::string> extra_names;
-    // Row by row, per extra column, the row's first cell of that name (or null).
-    std::vector<const SecretString*> cells;
-};
-
-Layout lay_out(const std::vector<ExportCsvRow>& rows) {
-    Layout layout;
-    std::unordered_map<std::string, std::size_t> column_of;
-    for (const ExportCsvRow& row : rows) {
-        for (const auto& [name, text] : row.extra) {
-            if (column_of.emplace(name, layout.extra_names.size()).second) {
-                layout.extra_names.push_back(name);
-            }
-        }
-    }
-    const std::size_t columns = layout.extra_names.size();
-    layout.cells.assign(rows.size() * columns, nullptr);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (const auto& [name, text] : rows[r].extra) {
-            const SecretString*& cell = layout.cells[r * columns + column_of.at(name)];
-            if (cell == nullptr) {
-                cell = &text;
-            }
-        }
-    }
-    return layout;
-}
-
-void write_file(FileWriter& writer, const std::vector<ExportCsvRow>& rows, const Layout& layout) {
-    for (std::size_t i = 0; i < export_csv_columns.size(); ++i) {
-        if (i > 0) {
-            writer.separator();
-        }
-        writer.field(export_csv_columns[i], false);
-    }
-    for (const std::string& name : layout.extra_names) {
-        writer.separator();
-        writer.field(name, false);
-    }
-    writer.end_record();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t i = 0; i < rows[r].cells.size(); ++i) {
-            if (i > 0) {
-                writer.separator();
-            }
-            writer.field(rows[r].cells[i].view(), true);
-        }
-        const std::size_t columns = layout.extra_names.size();
-        for (std::size_t c = 0; c < columns; ++c) {
-            const SecretString* cell = layout.cells[r * columns + c];
-            writer.separator();
-            if (cell != nullptr) {
-                writer.field(cell->view(), true);
-            }
-        }
-        writer.end_record();
-    }
-}
 
 }  // namespace
 
@@ -786,8 +1129,7 @@ SecretString compact_json_text(const JsonValue& root) {
 }
 
 std::expected<SecretBytes, VaultError> encode_csv_export(std::span<const Item> items) {
-    std::vector<ExportCsvRow> rows;
-    rows.reserve(items.size());
+    FileBuilder builder(items.size());
     ExportCsvRows producer = write_export_csv(items);
     while (true) {
         auto row = producer.next();
@@ -797,15 +1139,9 @@ std::expected<SecretBytes, VaultError> encode_csv_export(std::span<const Item> i
         if (!*row) {
             break;
         }
-        rows.push_back(std::move(**row));
+        builder.add(**row);
     }
-    const Layout layout = lay_out(rows);
-    FileWriter counter(nullptr);
-    write_file(counter, rows, layout);
-    SecretBytes file(counter.length());
-    FileWriter writer(file.data());
-    write_file(writer, rows, layout);
-    return file;
+    return builder.file();
 }
 
 }  // namespace vorlamen::vault

@@ -337,6 +337,39 @@ TEST(CsvExportFile, QuotesOnlyWhereNeededAndUnitesTheColumns) {
                   "0000,Banco Azul,ANA LIMA,4111 1111 1111 1111,9,2027,123\n");
 }
 
+TEST(CsvExportFile, QuotesTrickyFieldsAsTheDialectSays) {
+    struct Row {
+        const char* notes;
+        const char* cell;  // as the file holds it
+    };
+    const Row rows[] = {
+        {"\"", "\"\"\"\""},
+        {"\"\"", "\"\"\"\"\"\""},
+        {"\"a\"", "\"\"\"a\"\"\""},
+        {"a\"", "\"a\"\"\""},
+        {",", "\",\""},
+        {"a,\"b\",", "\"a,\"\"b\"\",\""},
+        {"\n", "\"\n\""},
+        {"a\r\nb", "\"a\r\nb\""},
+        {"=\"x\"", "\"'=\"\"x\"\"\""},
+        {"'-a,b", "\"''-a,b\""},
+        {"@\n", "\"'@\n\""},
+        {"caf\xC3\xA9,\xE2\x82\xAC", "\"caf\xC3\xA9,\xE2\x82\xAC\""},
+        {"a'b c", "a'b c"},
+        {"x=1", "x=1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.notes);
+        Item note = base_item("11111111-2222-4333-8444-555555555557", "t");
+        note.notes = text(row.notes);
+        note.created_at = -1;
+        note.updated_at = -1;
+        EXPECT_EQ(file_of(std::span(&note, 1)),
+                  std::string(header_line) + "secure_note,t,,,,," + row.cell +
+                      ",,,,1969-12-31T23:59:59Z,1969-12-31T23:59:59Z,\n");
+    }
+}
+
 // --- the formula guard ---------------------------------------------------------------------------
 
 TEST(CsvExportGuard, PutsAnApostropheBeforeAFormula) {
