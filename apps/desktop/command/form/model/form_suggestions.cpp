@@ -1,6 +1,7 @@
 #include "command/form/model/form_suggestions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -20,13 +21,8 @@ bool is_ascii(std::string_view text) noexcept {
 // full, so a meeting is a hash, a mask and, for a text met before, one comparison.
 class TextIndex {
   public:
-    explicit TextIndex(std::size_t expected) {
-        std::size_t size = 16;
-        while (size < expected * 2) {
-            size *= 2;
-        }
-        slots_.resize(size);
-    }
+    explicit TextIndex(std::size_t expected)
+        : slots_(std::max<std::size_t>(16, std::bit_ceil(expected * 2))) {}
     // The index held for the text of `hash` that `same` accepts; else `fresh`, now held, and true.
     template <typename Same>
     std::pair<std::uint32_t, bool> find_or_add(std::size_t hash, std::uint32_t fresh,
