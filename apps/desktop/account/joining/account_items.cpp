@@ -59,15 +59,28 @@ std::expected<std::vector<vault::SharedItem>, vault::VaultError> list_account_it
         }
     }
     std::sort(foreign.begin(), foreign.end());
-    std::vector<vault::SharedItem> own;
-    own.reserve(live->size());
-    for (vault::SharedItem& item : *live) {
-        if (foreign.empty() ||
-            !std::binary_search(foreign.begin(), foreign.end(), key_of(item->id))) {
-            own.push_back(std::move(item));
-        }
+    if (foreign.empty()) {
+        return std::move(*live);
     }
-    return own;
+    // Kept in place, in order. The items lie apart in memory: each id is fetched a few items
+    // ahead of its lookup.
+    constexpr std::size_t ahead = 8;
+    std::vector<vault::SharedItem>& items = *live;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + ahead < items.size()) {
+            __builtin_prefetch(&items[i + ahead]->id);
+        }
+        if (std::binary_search(foreign.begin(), foreign.end(), key_of(items[i]->id))) {
+            continue;
+        }
+        if (kept != i) {
+            items[kept] = std::move(items[i]);
+        }
+        ++kept;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    return std::move(*live);
 }
 
 std::expected<vault::Item, vault::VaultError> make_account_code_item(
