@@ -122,8 +122,9 @@ bool plain_lower(std::span<const std::string_view> urls) {
     });
 }
 
-// The keys worked out from an entry's texts; the flags of its fields are set by the list.
-ScoreKey text_score_key(const EntryTexts& texts) {
+}  // namespace
+
+ScoreKey score_key_of(const EntryTexts& texts) {
     ScoreKey key;
     key.site_pairs = letter_pairs(texts.urls);
     key.title_pairs = fold_pairs(letter_pairs(texts.title));
@@ -139,8 +140,6 @@ ScoreKey text_score_key(const EntryTexts& texts) {
     }
     return key;
 }
-
-}  // namespace
 
 EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
 EntryListBuilder::~EntryListBuilder() {
@@ -193,9 +192,14 @@ EntryListBuilder::Range EntryListBuilder::put_list(const Texts& texts, Store sto
 }
 
 ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
+    return add(fields, texts, score_key_of(texts));
+}
+
+ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts,
+                                 const ScoreKey& key) {
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
-    push_wiped(pending_keys_, text_score_key(texts));
+    push_wiped(pending_keys_, key);
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);

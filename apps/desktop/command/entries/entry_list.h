@@ -178,6 +178,9 @@ struct EntryTexts {
     std::optional<std::string_view> sort_key;
 };
 
+// The score key of an entry with these texts; the flags of its fields are set by the list.
+[[nodiscard]] ScoreKey score_key_of(const EntryTexts& texts);
+
 class EntryListBuilder {
   public:
     EntryListBuilder();
@@ -191,6 +194,8 @@ class EntryListBuilder {
     // once here. The result is the entry's fields, which the caller may still change until the
     // next `add` or `add_copy` (the texts are set by `finish`).
     ListEntry& add(const ListEntry& fields, const EntryTexts& texts);
+    // As `add`, with `key` the `score_key_of` these texts, worked out ahead (on another thread).
+    ListEntry& add(const ListEntry& fields, const EntryTexts& texts, const ScoreKey& key);
     // Adds an entry whose texts, folded keys, score keys and site key are copied from entry
     // `index` of `previous` (another list, which must stay alive until this returns); the other
     // fields from `fields`. Nothing is folded again. With `sorted`, `previous` is a sorted list
