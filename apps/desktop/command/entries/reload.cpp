@@ -79,8 +79,17 @@ struct FreshEntry {
     std::optional<IconKey> stored_icon;
     std::shared_ptr<const IconImage> stored_image;
     bool stored_icon_usable = false;
-    // `score_key_of(texts())`, worked out with the texts.
+    // Worked out with the texts when asked for: `score_key_of(texts())`, and where the
+    // `append_search_text` of the texts lies in `search_arena`.
     WipedScoreKey score_key;
+    const vault::SecretString* search_arena = nullptr;
+    std::size_t search_offset = 0;
+    std::size_t search_size = 0;
+    std::size_t folded_title_size = 0;
+
+    std::string_view search_text() const {
+        return search_arena->view().substr(search_offset, search_size);
+    }
 
     EntryTexts texts() const {
         EntryTexts out;
@@ -102,8 +111,9 @@ struct FreshEntry {
     }
 };
 
-// All of the entry but the item's own icon; touches nothing shared, so any thread.
-void fill_texts(const vault::Item& item, FreshEntry& out) {
+// All of the entry but the item's own icon; touches nothing shared, so any thread. With
+// `search_arena`, also its score key and its search text, appended there.
+void fill_texts(const vault::Item& item, FreshEntry& out, vault::SecretString* search_arena) {
     ListEntry& fields = out.fields;
     fields = ListEntry{};
     fields.id = item.id;
@@ -192,7 +202,14 @@ void fill_texts(const vault::Item& item, FreshEntry& out) {
     } else {
         fields.main_field = field_note;
     }
-    out.score_key.key = score_key_of(out.texts());
+    out.search_arena = search_arena;
+    if (search_arena != nullptr) {
+        const EntryTexts texts = out.texts();
+        out.score_key.key = score_key_of(texts);
+        out.search_offset = search_arena->size();
+        out.folded_title_size = append_search_text(texts, fields.detail_concealed, *search_arena);
+        out.search_size = search_arena->size() - out.search_offset;
+    }
 }
 
 // A login's own icon, after `fill_texts`.
@@ -207,7 +224,7 @@ void fill_icon(const vault::Item& item, FreshEntry& out, IconImages& building,
 
 void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& building,
                     const IconImages& previous) {
-    fill_texts(item, out);
+    fill_texts(item, out, nullptr);
     fill_icon(item, out, building, previous);
 }
 
@@ -364,7 +381,7 @@ std::expected<std::shared_ptr<const EntryList>, EntryListError> entry_list_of_it
         if (fresh.fields.kind == 0 && key && fresh.stored_icon && fresh.stored_icon->site == *key) {
             fresh.fields.icon = fresh.stored_image;
         }
-        builder.add(fresh.fields, fresh.texts(), fresh.score_key.key);
+        builder.add(fresh.fields, fresh.texts());
     }
     return builder.finish(true);
 }
@@ -506,6 +523,9 @@ struct ReloadPasses {
         // the review's facts of the listed live rows while this one builds the list; the review
         // computes any it did not.
         const std::size_t shared_from = listed.empty() ? unknown : unknown / 2;
+        // The entries' search texts, one arena per filling thread; read once all are filled.
+        vault::SecretString search_here;
+        vault::SecretString search_there;
         std::latch filled(1);
         std::jthread facts_thread;
         if (!listed.empty()) {
@@ -521,7 +541,7 @@ struct ReloadPasses {
             try {
                 facts_thread = std::jthread([&]() noexcept {
                     for (std::size_t slot = shared_from; slot < unknown; ++slot) {
-                        fill_texts(*item_of_slot[slot], fresh_slots[slot]);
+                        fill_texts(*item_of_slot[slot], fresh_slots[slot], &search_there);
                     }
                     filled.count_down();
                     const std::string_view salt = early.salt.view();
@@ -541,7 +561,7 @@ struct ReloadPasses {
         }
         const std::size_t filled_here = facts_thread.joinable() ? shared_from : unknown;
         for (std::size_t slot = 0; slot < filled_here; ++slot) {
-            fill_texts(*item_of_slot[slot], fresh_slots[slot]);
+            fill_texts(*item_of_slot[slot], fresh_slots[slot], &search_here);
         }
         if (facts_thread.joinable()) {
             filled.wait();
@@ -652,7 +672,8 @@ struct ReloadPasses {
                     key = *fresh.site_key;
                 }
                 added = patch ? &patch->fields(memo.rows_[i].index)
-                              : &builder.add(fresh.fields, fresh.texts(), fresh.score_key.key);
+                              : &builder.add(fresh.fields, fresh.texts(), fresh.score_key.key,
+                                             fresh.search_text(), fresh.folded_title_size);
             }
             ListEntry& fields = *added;
             fields.trashed = row.trashed_at.has_value();
