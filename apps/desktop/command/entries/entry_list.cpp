@@ -122,8 +122,9 @@ bool plain_lower(std::span<const std::string_view> urls) {
     });
 }
 
-// The keys worked out from an entry's texts; the flags of its fields are set by the list.
-ScoreKey text_score_key(const EntryTexts& texts) {
+}  // namespace
+
+ScoreKey score_key_of(const EntryTexts& texts) {
     ScoreKey key;
     key.site_pairs = letter_pairs(texts.urls);
     key.title_pairs = fold_pairs(letter_pairs(texts.title));
@@ -139,8 +140,6 @@ ScoreKey text_score_key(const EntryTexts& texts) {
     }
     return key;
 }
-
-}  // namespace
 
 EntryListBuilder::EntryListBuilder() : list_(std::make_shared<EntryList>()) {}
 EntryListBuilder::~EntryListBuilder() {
@@ -169,19 +168,6 @@ EntryListBuilder::Ref EntryListBuilder::put(std::string_view text, Store store) 
     return ref;
 }
 
-EntryListBuilder::Ref EntryListBuilder::put_folded(std::string_view text) {
-    vault::SecretString& arena = list_->search_arena_;
-    const std::size_t start = arena.size();
-    append_folded(arena, text);
-    if (arena.size() > max_entry_text_bytes) {
-        too_large_ = true;
-        arena.resize(start);
-        return {};
-    }
-    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
-            Store::Search};
-}
-
 template <typename Texts>
 EntryListBuilder::Range EntryListBuilder::put_list(const Texts& texts, Store store) {
     const Range range{static_cast<std::uint32_t>(view_refs_.size()),
@@ -192,10 +178,62 @@ EntryListBuilder::Range EntryListBuilder::put_list(const Texts& texts, Store sto
     return range;
 }
 
+std::size_t append_search_text(const EntryTexts& texts, bool detail_concealed,
+                               vault::SecretString& out) {
+    const std::size_t start = out.size();
+    append_folded(out, texts.title);
+    const std::size_t title_size = out.size() - start;
+    const auto append = [&out](std::string_view text) {
+        out.append(" ");
+        append_folded(out, text);
+    };
+    if (!detail_concealed && !texts.detail.empty()) {
+        append(texts.detail);
+    }
+    if (!texts.card_digits.empty()) {
+        append(texts.card_digits);
+    }
+    for (const std::string_view tag : texts.tags) {
+        append(tag);
+    }
+    for (const std::string_view url : texts.urls) {
+        append(url);
+    }
+    return title_size;
+}
+
 ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts) {
+    Pending& entry = add_shown(fields, texts, score_key_of(texts));
+    // The search text: the folded title first, so that it is the title's search text as well.
+    vault::SecretString& arena = list_->search_arena_;
+    const std::size_t start = arena.size();
+    const std::size_t title_size = append_search_text(texts, fields.detail_concealed, arena);
+    if (arena.size() > max_entry_text_bytes) {
+        too_large_ = true;
+        arena.resize(start);
+        return entry.fields;
+    }
+    entry.folded_title_size = static_cast<std::uint32_t>(title_size);
+    entry.search_text = {static_cast<std::uint32_t>(start),
+                         static_cast<std::uint32_t>(arena.size() - start), Store::Search};
+    return entry.fields;
+}
+
+ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& texts,
+                                 const ScoreKey& key, std::string_view search_text,
+                                 std::size_t folded_title_size) {
+    Pending& entry = add_shown(fields, texts, key);
+    entry.folded_title_size = static_cast<std::uint32_t>(folded_title_size);
+    entry.search_text = put(search_text, Store::Search);
+    return entry.fields;
+}
+
+EntryListBuilder::Pending& EntryListBuilder::add_shown(const ListEntry& fields,
+                                                       const EntryTexts& texts,
+                                                       const ScoreKey& key) {
     Pending& entry = pending_.emplace_back();
     entry.fields = fields;
-    push_wiped(pending_keys_, text_score_key(texts));
+    push_wiped(pending_keys_, key);
     entry.title = put(texts.title);
     entry.detail = put(texts.detail);
     entry.username = put(texts.username);
@@ -215,31 +253,7 @@ ListEntry& EntryListBuilder::add(const ListEntry& fields, const EntryTexts& text
         const vault::SecretString lower = vault::to_lower_case(texts.title);
         entry.sort_key = put(lower.view());
     }
-
-    // The search text: the folded title first, so that it is the title's search text as well.
-    const Ref title = put_folded(texts.title);
-    entry.folded_title_size = title.size;
-    const auto separate = [this] { (void)put(" ", Store::Search); };
-    if (!fields.detail_concealed && !texts.detail.empty()) {
-        separate();
-        (void)put_folded(texts.detail);
-    }
-    if (!texts.card_digits.empty()) {
-        separate();
-        (void)put_folded(texts.card_digits);
-    }
-    for (const std::string_view tag : texts.tags) {
-        separate();
-        (void)put_folded(tag);
-    }
-    for (const std::string_view url : texts.urls) {
-        separate();
-        (void)put_folded(url);
-    }
-    entry.search_text = {title.offset,
-                         static_cast<std::uint32_t>(list_->search_arena_.size() - title.offset),
-                         Store::Search};
-    return entry.fields;
+    return entry;
 }
 
 ListEntry& EntryListBuilder::add_copy(const ListEntry& fields, const EntryList& from,

@@ -178,6 +178,14 @@ struct EntryTexts {
     std::optional<std::string_view> sort_key;
 };
 
+// The score key of an entry with these texts; the flags of its fields are set by the list.
+[[nodiscard]] ScoreKey score_key_of(const EntryTexts& texts);
+
+// Appends the search text of an entry with these texts to `out`: its folded title, then each
+// of its other searched texts folded after a space. The result is the folded title's size.
+std::size_t append_search_text(const EntryTexts& texts, bool detail_concealed,
+                               vault::SecretString& out);
+
 class EntryListBuilder {
   public:
     EntryListBuilder();
@@ -191,6 +199,11 @@ class EntryListBuilder {
     // once here. The result is the entry's fields, which the caller may still change until the
     // next `add` or `add_copy` (the texts are set by `finish`).
     ListEntry& add(const ListEntry& fields, const EntryTexts& texts);
+    // As `add`, with what it works out from the texts alone worked out ahead (on another
+    // thread): `key` their `score_key_of`, `search_text` their `append_search_text` and
+    // `folded_title_size` its result.
+    ListEntry& add(const ListEntry& fields, const EntryTexts& texts, const ScoreKey& key,
+                   std::string_view search_text, std::size_t folded_title_size);
     // Adds an entry whose texts, folded keys, score keys and site key are copied from entry
     // `index` of `previous` (another list, which must stay alive until this returns); the other
     // fields from `fields`. Nothing is folded again. With `sorted`, `previous` is a sorted list
@@ -221,7 +234,8 @@ class EntryListBuilder {
         std::uint32_t count = 0;
     };
     Ref put(std::string_view text, Store store = Store::Shown);
-    Ref put_folded(std::string_view text);
+    // The pending entry with all but its search text.
+    Pending& add_shown(const ListEntry& fields, const EntryTexts& texts, const ScoreKey& key);
     template <typename Texts>
     Range put_list(const Texts& texts, Store store);
     template <typename View>

@@ -1,6 +1,7 @@
 #include "command/entries/reload.h"
 
 #include <algorithm>
+#include <cstring>
 #include <latch>
 #include <system_error>
 #include <thread>
@@ -42,14 +43,31 @@ std::optional<IconImage::Format> image_format(std::string_view media_type) {
     return std::nullopt;
 }
 
+// A score key wiped when it goes: it holds the start of a user name.
+struct WipedScoreKey {
+    ScoreKey key;
+
+    WipedScoreKey() = default;
+    WipedScoreKey(const WipedScoreKey&) = default;
+    WipedScoreKey& operator=(const WipedScoreKey&) = default;
+    ~WipedScoreKey() {
+        std::memset(static_cast<void*>(&key), 0, sizeof key);
+        asm volatile("" : : "r"(&key) : "memory");
+    }
+};
+
 // The texts and item-derived fields of one entry, computed from its item; the texts it views
 // live here or in the item.
 struct FreshEntry {
     ListEntry fields;
-    vault::SecretString title;
+    // The title and detail view the item's own texts where they are shown as they are, and the
+    // owned texts below otherwise.
+    std::string_view title;
+    std::string_view detail;
+    vault::SecretString own_title;
+    vault::SecretString own_detail;
     // The title lower-cased: the list's sort key.
     vault::SecretString sort_key;
-    vault::SecretString detail;
     vault::SecretString card_digits;
     vault::SecretString provider;
     bool signs_in_with_provider = false;
@@ -61,12 +79,23 @@ struct FreshEntry {
     std::optional<IconKey> stored_icon;
     std::shared_ptr<const IconImage> stored_image;
     bool stored_icon_usable = false;
+    // Worked out with the texts when asked for: `score_key_of(texts())`, and where the
+    // `append_search_text` of the texts lies in `search_arena`.
+    WipedScoreKey score_key;
+    const vault::SecretString* search_arena = nullptr;
+    std::size_t search_offset = 0;
+    std::size_t search_size = 0;
+    std::size_t folded_title_size = 0;
+
+    std::string_view search_text() const {
+        return search_arena->view().substr(search_offset, search_size);
+    }
 
     EntryTexts texts() const {
         EntryTexts out;
-        out.title = title.view();
+        out.title = title;
         out.sort_key = sort_key.view();
-        out.detail = detail.view();
+        out.detail = detail;
         out.username = username;
         out.card_digits = card_digits.view();
         out.urls = urls;
@@ -82,8 +111,9 @@ struct FreshEntry {
     }
 };
 
-// All of the entry but the item's own icon; touches nothing shared, so any thread.
-void fill_texts(const vault::Item& item, FreshEntry& out) {
+// All of the entry but the item's own icon; touches nothing shared, so any thread. With
+// `search_arena`, also its score key and its search text, appended there.
+void fill_texts(const vault::Item& item, FreshEntry& out, vault::SecretString* search_arena) {
     ListEntry& fields = out.fields;
     fields = ListEntry{};
     fields.id = item.id;
@@ -91,9 +121,20 @@ void fill_texts(const vault::Item& item, FreshEntry& out) {
     fields.archived = item.archived_at.has_value();
     fields.favorite = item.favorite;
     fields.kind = static_cast<std::uint8_t>(item.content.kind());
-    out.title = vault::display_title(item);
-    out.sort_key = vault::to_lower_case(out.title.view());
-    out.detail = vault::SecretString();
+    out.own_title = vault::SecretString();
+    out.own_detail = vault::SecretString();
+    if (const std::string_view trimmed = vault::trim(item.title.view()); !trimmed.empty()) {
+        out.title = trimmed;
+    } else {
+        out.own_title = vault::display_title(item);
+        out.title = out.own_title.view();
+    }
+    out.sort_key = vault::to_lower_case(out.title);
+    out.detail = {};
+    const auto own_detail = [&out](vault::SecretString text) {
+        out.own_detail = std::move(text);
+        out.detail = out.own_detail.view();
+    };
     out.card_digits = vault::SecretString();
     out.provider = vault::SecretString();
     out.signs_in_with_provider = false;
@@ -111,11 +152,11 @@ void fill_texts(const vault::Item& item, FreshEntry& out) {
     const vault::ItemContent& content = item.content;
     if (const vault::Login* login = content.login()) {
         out.username = login->username.view();
-        out.detail =
-            login->username.empty()
-                ? vault::SecretString(login->urls.empty() ? std::string()
-                                                          : site_host(login->urls.front().view()))
-                : vault::SecretString(login->username.view());
+        if (!login->username.empty()) {
+            out.detail = login->username.view();
+        } else if (!login->urls.empty()) {
+            own_detail(vault::SecretString(site_host(login->urls.front().view())));
+        }
         fields.main_field = login->password.empty() ? field_username : field_password;
         for (const vault::SecretString& url : login->urls) {
             out.urls.push_back(url.view());
@@ -130,7 +171,7 @@ void fill_texts(const vault::Item& item, FreshEntry& out) {
         fields.time_based_code = login->totp.has_value();
         out.site_key = vault::site_key(login->urls);
     } else if (const vault::CreditCard* card = content.credit_card()) {
-        out.detail = vault::to_upper_case(vault::trim(card->cardholder_name.view()));
+        own_detail(vault::to_upper_case(vault::trim(card->cardholder_name.view())));
         fields.main_field = field_card_number;
         if (auto digits = vault::masked_card_digits(card->number.view())) {
             out.card_digits = std::move(*digits);
@@ -142,24 +183,32 @@ void fill_texts(const vault::Item& item, FreshEntry& out) {
         // A person's tax id is concealed in the details; the list shows it as the same dots.
         if (identity->entity == vault::IdentityEntity::Person) {
             if (!identity->tax_id.empty()) {
-                out.detail = vault::SecretString(vault::concealed_dots(identity->tax_id.view()));
+                own_detail(vault::SecretString(vault::concealed_dots(identity->tax_id.view())));
             }
             fields.detail_concealed = true;
         } else {
-            out.detail = vault::SecretString(identity->tax_id.view());
+            out.detail = identity->tax_id.view();
         }
     } else if (const vault::ApiKey* key = content.api_key()) {
-        out.detail = vault::SecretString(key->key_id.view());
+        out.detail = key->key_id.view();
         fields.main_field = field_api_secret;
         fields.detail_monospace = true;
     } else if (const vault::AccountCode* account = content.account()) {
-        out.detail = vault::SecretString(account->email.view());
+        out.detail = account->email.view();
         fields.main_field = field_account_code;
     } else if (const vault::Wifi* wifi = content.wifi()) {
-        out.detail = vault::SecretString(wifi->ssid.view());
+        out.detail = wifi->ssid.view();
         fields.main_field = wifi->password.empty() ? field_network_name : field_password;
     } else {
         fields.main_field = field_note;
+    }
+    out.search_arena = search_arena;
+    if (search_arena != nullptr) {
+        const EntryTexts texts = out.texts();
+        out.score_key.key = score_key_of(texts);
+        out.search_offset = search_arena->size();
+        out.folded_title_size = append_search_text(texts, fields.detail_concealed, *search_arena);
+        out.search_size = search_arena->size() - out.search_offset;
     }
 }
 
@@ -175,7 +224,7 @@ void fill_icon(const vault::Item& item, FreshEntry& out, IconImages& building,
 
 void fill_from_item(const vault::Item& item, FreshEntry& out, IconImages& building,
                     const IconImages& previous) {
-    fill_texts(item, out);
+    fill_texts(item, out, nullptr);
     fill_icon(item, out, building, previous);
 }
 
@@ -474,6 +523,9 @@ struct ReloadPasses {
         // the review's facts of the listed live rows while this one builds the list; the review
         // computes any it did not.
         const std::size_t shared_from = listed.empty() ? unknown : unknown / 2;
+        // The entries' search texts, one arena per filling thread; read once all are filled.
+        vault::SecretString search_here;
+        vault::SecretString search_there;
         std::latch filled(1);
         std::jthread facts_thread;
         if (!listed.empty()) {
@@ -489,7 +541,7 @@ struct ReloadPasses {
             try {
                 facts_thread = std::jthread([&]() noexcept {
                     for (std::size_t slot = shared_from; slot < unknown; ++slot) {
-                        fill_texts(*item_of_slot[slot], fresh_slots[slot]);
+                        fill_texts(*item_of_slot[slot], fresh_slots[slot], &search_there);
                     }
                     filled.count_down();
                     const std::string_view salt = early.salt.view();
@@ -509,7 +561,7 @@ struct ReloadPasses {
         }
         const std::size_t filled_here = facts_thread.joinable() ? shared_from : unknown;
         for (std::size_t slot = 0; slot < filled_here; ++slot) {
-            fill_texts(*item_of_slot[slot], fresh_slots[slot]);
+            fill_texts(*item_of_slot[slot], fresh_slots[slot], &search_here);
         }
         if (facts_thread.joinable()) {
             filled.wait();
@@ -620,7 +672,8 @@ struct ReloadPasses {
                     key = *fresh.site_key;
                 }
                 added = patch ? &patch->fields(memo.rows_[i].index)
-                              : &builder.add(fresh.fields, fresh.texts());
+                              : &builder.add(fresh.fields, fresh.texts(), fresh.score_key.key,
+                                             fresh.search_text(), fresh.folded_title_size);
             }
             ListEntry& fields = *added;
             fields.trashed = row.trashed_at.has_value();
