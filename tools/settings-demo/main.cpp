@@ -191,9 +191,16 @@ std::int64_t ms_of(const QDateTime& time) {
     return time.toMSecsSinceEpoch();
 }
 
+// The latest March 5 before `today`: the made-up times lie in the past on any day of the
+// year, as the pages show them (a time ahead of now reads as now).
+QDate past_march_5(const QDate& today) {
+    const QDate this_year(today.year(), 3, 5);
+    return this_year < today ? this_year : QDate(today.year() - 1, 3, 5);
+}
+
 // What the pages show: the bridge's one pairing (before the window opens, which reads it).
 void install_made_up_pairing(framework::AppContext& context) {
-    const QDateTime paired(QDate(QDate::currentDate().year(), 3, 5), QTime(10, 0));
+    const QDateTime paired(past_march_5(QDate::currentDate()), QTime(10, 0));
     settings::SettingsBridgeHooks bridge;
     bridge.pairings = [at = ms_of(paired)] {
         return std::vector<settings::PairingRow>{{"demo-pairing", "Brave Browser", at}};
@@ -225,7 +232,7 @@ void fill_made_up_stores(framework::AppContext& context) {
     devices[2].name = "Mac mini";
     devices[2].platform = "macos";
     devices[2].os_version = "14.3";
-    devices[2].last_seen = ms_of(QDateTime(QDate(now.date().year(), 3, 5), QTime(12, 0)));
+    devices[2].last_seen = ms_of(QDateTime(past_march_5(now.date()), QTime(12, 0)));
     settings::DevicesStore store = *context.globals().find<settings::DevicesStore>();
     store.value = std::move(devices);
     context.globals().set(std::move(store));
