@@ -330,6 +330,8 @@ struct EarlyFacts {
     // Per row in store order: the item the facts came from (null: none) and the facts.
     std::vector<const vault::Item*> item_of_row;
     std::vector<std::optional<vault::ReviewFacts>> facts_of_row;
+    // The store's change count when the listing was read: while it stays, every row is as listed.
+    std::uint64_t change_count = 0;
 };
 
 }  // namespace
@@ -481,6 +483,7 @@ struct ReloadPasses {
                 return false;
             }
             listed = std::move(*items);
+            early.change_count = store.change_count();
             listed_of = pair_by_id(
                 *rows, std::span<const vault::SharedItem>(listed),
                 [](const vault::SharedItem& shared) -> const vault::ItemId& { return shared->id; });
@@ -766,6 +769,8 @@ struct ReloadPasses {
         const vault::SecurityState state = vault::SecurityState::load(store);
         const std::string_view salt = state.salt.view();
         const bool early_salt = !early.facts_of_row.empty() && early.salt.view() == salt;
+        // Nothing written since the listing: its rows' facts hold without looking the items up.
+        const bool untouched = early_salt && store.change_count() == early.change_count;
         const bool same_salt = memo.facts_salt_ == salt;
         if (!same_salt) {
             memo.facts_salt_ = std::string(salt);
@@ -787,8 +792,10 @@ struct ReloadPasses {
                 // The first pass opened the row, so the store's cache shares its item: read in
                 // place. Only a row the cache let go is opened again.
                 row.flagged.reset();
-                if (auto shared = cached_item(store, entry.id, row.nonce)) {
-                    const std::uint32_t at = row_of_entry[i];
+                const std::uint32_t at = row_of_entry[i];
+                if (untouched && early.facts_of_row[at]) {
+                    row.facts = std::move(early.facts_of_row[at]);
+                } else if (auto shared = cached_item(store, entry.id, row.nonce)) {
                     if (early_salt && early.item_of_row[at] == &**shared &&
                         early.facts_of_row[at]) {
                         row.facts = std::move(early.facts_of_row[at]);
