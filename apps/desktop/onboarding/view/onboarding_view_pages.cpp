@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -59,6 +61,25 @@ QWidget* row(int gap, QWidget* parent = nullptr) {
     return laid_out<QHBoxLayout>(gap, parent);
 }
 
+// The illustration parsed once per program: the assets never change, and a step's page is built
+// anew each time it shows. Null for one that is missing or unreadable.
+std::shared_ptr<QSvgRenderer> parsed_illustration(std::string_view name) {
+    static std::unordered_map<std::string, std::shared_ptr<QSvgRenderer>> parsed;
+    const std::string key(name);
+    if (const auto found = parsed.find(key); found != parsed.end()) {
+        return found->second;
+    }
+    std::shared_ptr<QSvgRenderer> picture;
+    if (auto bytes = design::app_assets().load(name); bytes && *bytes) {
+        auto renderer = std::make_shared<QSvgRenderer>(**bytes);
+        if (renderer->isValid()) {
+            picture = std::move(renderer);
+        }
+    }
+    parsed.emplace(key, picture);
+    return picture;
+}
+
 }  // namespace
 
 // A box that paints a rounded plate and an optional border behind its children.
@@ -106,12 +127,7 @@ class ArtBox final : public QWidget {
         : QWidget(parent), context_(context), art_(art) {
         setFixedSize(art.width, art.height);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (auto bytes = design::app_assets().load(art.illustration); bytes && *bytes) {
-            auto renderer = std::make_unique<QSvgRenderer>(**bytes);
-            if (renderer->isValid()) {
-                picture_ = std::move(renderer);
-            }
-        }
+        picture_ = parsed_illustration(art.illustration);
     }
 
     // Keeps the label scaled to the box and cut to its painted pixels once, so a paint only
@@ -181,7 +197,7 @@ class ArtBox final : public QWidget {
 
     framework::AppContext& context_;
     ArtDrawing art_;
-    std::unique_ptr<QSvgRenderer> picture_;
+    std::shared_ptr<QSvgRenderer> picture_;
     QImage picture_image_;
     FittedLabel label_;
     qint64 label_key_ = 0;

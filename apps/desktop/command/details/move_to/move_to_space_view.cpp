@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -123,6 +124,9 @@ QLabel* plain_line(const QString& text, QWidget* parent) {
 struct RowLooks {
     QHash<QString, QPixmap> tiles;
     QPixmap highlight;
+    // The plate's solid colour when all but its rounded ends is that colour, opaque; a selected
+    // row then fills its middle instead of blending the whole plate.
+    std::optional<QColor> highlight_fill;
 };
 
 // A line of text laid out once for its text and width and kept.
@@ -204,7 +208,7 @@ class MoveTargetRow final : public QWidget {
         }
         QPainter painter(this);
         if (selected_) {
-            painter.drawPixmap(QPointF(0, 0), highlight());
+            draw_highlight(painter);
         }
         painter.drawPixmap(QPointF(tile_left, (height() - tile_px) / 2.0), tile_drawn_);
 
@@ -241,6 +245,25 @@ class MoveTargetRow final : public QWidget {
     }
 
   private:
+    // The plate, its solid middle as a fill (the cheapest paint there is) when it has one.
+    void draw_highlight(QPainter& painter) const {
+        const QPixmap& plate = highlight();
+        const std::optional<QColor>& fill = tiles_->highlight_fill;
+        const int end = plate_radius;
+        const qreal ratio = plate.devicePixelRatio();
+        // At a fractional ratio the ends would not meet the middle on whole pixels.
+        if (!fill || width() <= 2 * end || ratio != std::floor(ratio)) {
+            painter.drawPixmap(QPointF(0, 0), plate);
+            return;
+        }
+        const int h = height();
+        const int w = width();
+        painter.drawPixmap(QRectF(0, 0, end, h), plate, QRectF(0, 0, end * ratio, h * ratio));
+        painter.drawPixmap(QRectF(w - end, 0, end, h), plate,
+                           QRectF((w - end) * ratio, 0, end * ratio, h * ratio));
+        painter.fillRect(QRect(end, 0, w - 2 * end, h), *fill);
+    }
+
     // The selected row's plate, drawn once for the rows' size and shared by them.
     [[nodiscard]] const QPixmap& highlight() const {
         QPixmap& plate = tiles_->highlight;
@@ -254,9 +277,33 @@ class MoveTargetRow final : public QWidget {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(design::kit::kit_color(globals_, "muted.background"));
-            painter.drawRoundedRect(QRectF(rect()), 12, 12);
+            painter.drawRoundedRect(QRectF(rect()), plate_radius, plate_radius);
+            painter.end();
+            tiles_->highlight_fill = solid_middle(plate);
         }
         return plate;
+    }
+
+    // The one colour of every pixel between the plate's rounded ends, when it is one and opaque.
+    [[nodiscard]] static std::optional<QColor> solid_middle(const QPixmap& plate) {
+        const QImage image = plate.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int end = static_cast<int>(std::ceil(plate_radius * plate.devicePixelRatio()));
+        if (image.width() <= 2 * end || image.height() == 0) {
+            return std::nullopt;
+        }
+        const QRgb first = image.pixel(end, 0);
+        if (qAlpha(first) != 255) {
+            return std::nullopt;
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = end; x < image.width() - end; ++x) {
+                if (line[x] != first) {
+                    return std::nullopt;
+                }
+            }
+        }
+        return QColor::fromRgba(first);
     }
 
     // The digit's keycap in the row's present look, drawn once per look.
@@ -298,6 +345,7 @@ class MoveTargetRow final : public QWidget {
         return pixmap;
     }
 
+    static constexpr int plate_radius = 12;
     static constexpr int tile_left = 12;
     static constexpr int tile_px = 40;
     static constexpr int glyph_px = 20;
