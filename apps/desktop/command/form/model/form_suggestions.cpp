@@ -31,13 +31,13 @@ class TextIndex {
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.index == empty) {
-                slot = {hash, fresh};
+                slot = {static_cast<std::uint32_t>(hash), fresh};
                 if (++used_ * 2 > slots_.size()) {
                     grow();
                 }
                 return {fresh, true};
             }
-            if (slot.hash == hash && same(slot.index)) {
+            if (slot.hash == static_cast<std::uint32_t>(hash) && same(slot.index)) {
                 return {slot.index, false};
             }
         }
@@ -45,8 +45,9 @@ class TextIndex {
 
   private:
     static constexpr std::uint32_t empty = UINT32_MAX;
+    // The hash's low half, which places the slot in any table of up to 2^32 slots.
     struct Slot {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
         std::uint32_t index = empty;
     };
 
@@ -149,7 +150,7 @@ class TagPass {
 // and a known one is wiped off again.
 class EmailPass {
   public:
-    explicit EmailPass(std::size_t items) : index_(items) {}
+    EmailPass() = default;
 
     void meet(const vault::Item& item) {
         const std::string_view candidate = vault::trim(email_candidate(item));
@@ -203,7 +204,7 @@ class EmailPass {
     };
 
     std::vector<Group> groups_;
-    TextIndex index_;
+    TextIndex index_{64};
     vault::SecretString keys_;
 };
 
@@ -249,13 +250,19 @@ bool is_email_candidate(std::string_view text) noexcept {
 FormSuggestions build_form_suggestions(std::span<const vault::Item* const> items) {
     // One walk over the items feeds both lists.
     TagPass tags;
-    EmailPass emails(items.size());
-    // The items lie apart in memory: their fields are fetched a few items ahead.
+    EmailPass emails;
+    // The items lie apart in memory: what the passes read of each is fetched ahead, in steps
+    // (the item, then its list of tags, then their texts).
     constexpr std::size_t ahead = 8;
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + 3 * ahead < items.size()) {
+            const vault::Item* later = items[i + 3 * ahead];
+            __builtin_prefetch(&later->content);
+            __builtin_prefetch(&later->tags);
+            __builtin_prefetch(&later->updated_at);
+        }
         if (i + 2 * ahead < items.size()) {
-            __builtin_prefetch(items[i + 2 * ahead]);
-            __builtin_prefetch(&items[i + 2 * ahead]->tags);
+            __builtin_prefetch(items[i + 2 * ahead]->tags.data());
         }
         if (i + ahead < items.size()) {
             for (const vault::SecretString& tag : items[i + ahead]->tags) {
