@@ -1,7 +1,9 @@
 // 10,000 item saves on a worker thread into the session's vault, whose change listener signals
-// the main thread, followed by the main thread's drain into notices; beside the same saves into
-// a store with no listener (target: within 1.05x). The notices delivered are counted. The
-// baseline is our own store's save, which vault_store_save_bench holds against raw SQLite.
+// the main thread, each batch followed by the main thread's drain into notices; beside the same
+// saves into a store with no listener (target: within 1.05x). The notices delivered are counted.
+// The baseline is our own store's save, which vault_store_save_bench holds against raw SQLite.
+// Every commit waits on the disk, whose pace drifts by more than the listener costs, so the two
+// sides take turns in small batches, each turn's order swapped, rather than 10,000 saves apiece.
 //
 // Its own main: a Qt application on the offscreen platform first.
 
@@ -27,6 +29,7 @@ namespace {
 using namespace vorlamen;
 
 constexpr int writes = 10000;
+constexpr int batch = 250;
 
 vault::Item note(int index) {
     vault::Item item;
@@ -36,8 +39,8 @@ vault::Item note(int index) {
     return item;
 }
 
-void save_all(vault::VaultStore& store) {
-    for (int i = 0; i < writes; ++i) {
+void save_batch(vault::VaultStore& store, int first) {
+    for (int i = first; i < first + batch; ++i) {
         bench::check(vault::save_item(store, note(i)), "save_item");
     }
 }
@@ -59,23 +62,36 @@ void SessionWritesWithNotices(benchmark::State& state) {
     const std::uint64_t opened = notices;
 
     bench::PairedTiming timing;
-    for (auto _ : state) {
+    const auto session_batch = [&](int first) {
         timing.measured([&] {
-            std::thread worker([vault = context.globals().find<Session>()->vault] {
+            std::thread worker([vault = context.globals().find<Session>()->vault, first] {
                 auto guard = vault->lock();
                 if (!guard) {
                     bench::fail("the session's vault", "closed");
                 }
-                save_all(guard->store());
+                save_batch(guard->store(), first);
             });
             worker.join();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         });
+    };
+    const auto plain_batch = [&](int first) {
         timing.baseline([&] {
-            std::thread worker([&] { save_all(plain); });
+            std::thread worker([&] { save_batch(plain, first); });
             worker.join();
         });
+    };
+    for (auto _ : state) {
+        for (int first = 0; first < writes; first += batch) {
+            if ((first / batch) % 2 == 0) {
+                session_batch(first);
+                plain_batch(first);
+            } else {
+                plain_batch(first);
+                session_batch(first);
+            }
+        }
         timing.next(state);
     }
     timing.report(state, "session", "plain");
