@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "design/regions.h"
+#include "vault/base/ascii.h"
 
 // Outside any namespace, as Qt's resource macro requires.
 static void register_builtin_assets() {
@@ -318,11 +319,7 @@ std::vector<std::string> AppAssets::list(std::string_view prefix) const {
         take(std::string(derived.path));
     }
     for (std::string_view code : region_codes) {
-        std::string path = "flags/";
-        for (char c : code) {
-            path += static_cast<char>(c - 'A' + 'a');
-        }
-        take(path + ".png");
+        take("flags/" + vault::ascii_lowered(code) + ".png");
     }
     for (std::string_view path : stored_paths) {
         take(std::string(path));

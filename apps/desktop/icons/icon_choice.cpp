@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "vault/base/ascii.h"
 #include "vault/web/site_key.h"
 
 namespace vorlamen::command::form {
@@ -82,12 +83,8 @@ bool svg_is_self_contained(std::span<const std::uint8_t> svg) {
     if (svg.size() > max_self_contained_svg_bytes) {
         return false;
     }
-    std::string text(reinterpret_cast<const char*>(svg.data()), svg.size());
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string text = vault::ascii_lowered(
+        std::string_view(reinterpret_cast<const char*>(svg.data()), svg.size()));
     if (text.find("<!doctype") != std::string::npos || text.find("<!entity") != std::string::npos) {
         return false;
     }

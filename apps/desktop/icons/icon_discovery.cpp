@@ -6,20 +6,11 @@
 
 #include "icons/fetch_guard.h"
 #include "icons/page_fetch.h"
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::icons {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 // `text` split at Unicode White_Space, empty words left out.
 std::vector<std::string_view> words_of(std::string_view text) {
@@ -76,7 +67,7 @@ std::optional<IconCandidate> candidate_of(const TagAttributes& link, const vault
     const std::string* rel = attribute(link, rel_key);
     bool touch = false;
     bool icon = false;
-    const std::string rel_text = rel ? lower_ascii(*rel) : std::string();
+    const std::string rel_text = rel ? vault::ascii_lowered(*rel) : std::string();
     for (const std::string_view word : words_of(rel_text)) {
         touch = touch || word == "apple-touch-icon" || word == "apple-touch-icon-precomposed";
         icon = icon || word == "icon";
@@ -98,7 +89,7 @@ std::optional<IconCandidate> candidate_of(const TagAttributes& link, const vault
     if (touch) {
         candidate.appearance_rank = 0;
     } else if (const std::string* media = attribute(link, media_key)) {
-        const std::string compact = without_white_space(lower_ascii(*media));
+        const std::string compact = without_white_space(vault::ascii_lowered(*media));
         if (compact.find("prefers-color-scheme:dark") != std::string::npos) {
             candidate.appearance_rank = 1;
         } else if (compact.find("prefers-color-scheme:light") != std::string::npos) {
@@ -107,7 +98,7 @@ std::optional<IconCandidate> candidate_of(const TagAttributes& link, const vault
     }
     const std::string* type = attribute(link, type_key);
     if ((type && type->find("svg") != std::string::npos) ||
-        lower_ascii(url->path).ends_with(".svg")) {
+        vault::ascii_lowered(url->path).ends_with(".svg")) {
         candidate.size_rank = 0;
     } else if (const std::string* sizes = attribute(link, sizes_key)) {
         std::optional<std::uint32_t> largest;
@@ -132,7 +123,7 @@ bool contains_href(const std::vector<vault::Url>& urls, const std::string& href)
 }  // namespace
 
 std::optional<std::uint32_t> parse_icon_size(std::string_view token) {
-    const std::string lower = lower_ascii(token);
+    const std::string lower = vault::ascii_lowered(token);
     const std::size_t x = lower.find('x');
     if (x == std::string::npos) {
         return std::nullopt;
@@ -184,7 +175,7 @@ std::optional<std::string> site_name_of(const std::vector<TagAttributes>& metas)
         if (key == nullptr) {
             continue;
         }
-        const std::string lower = lower_ascii(*key);
+        const std::string lower = vault::ascii_lowered(*key);
         const auto slot = std::find(keys.begin(), keys.end(), lower);
         if (slot == keys.end()) {
             continue;
@@ -253,7 +244,7 @@ bool is_page_content_type(const std::optional<std::string>& content_type) {
     if (!content_type || !is_visible_ascii(*content_type)) {
         return true;
     }
-    const std::string lower = lower_ascii(*content_type);
+    const std::string lower = vault::ascii_lowered(*content_type);
     return lower.starts_with("text/html") || lower.starts_with("application/xhtml");
 }
 

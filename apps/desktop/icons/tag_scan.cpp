@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::icons {
 namespace {
-
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Length of the White_Space character at `offset`, or 0.
 std::size_t white_space_at(std::string_view text, std::size_t offset) {
@@ -146,7 +143,7 @@ void parse_attributes(std::string_view text, TagAttributes& attributes) {
         }
         std::string name(text.substr(name_start, i - name_start));
         for (char& c : name) {
-            c = lower_ascii(c);
+            c = vault::ascii_lower(c);
         }
         while (i < text.size()) {
             const std::size_t space = white_space_at(text, i);
@@ -200,7 +197,7 @@ std::vector<TagAttributes> find_tags(std::string_view html, std::string_view tag
     std::vector<TagAttributes> found;
     std::string lower(html);
     for (char& c : lower) {
-        c = lower_ascii(c);
+        c = vault::ascii_lower(c);
     }
     const std::string pattern = "<" + std::string(tag);
     std::size_t position = 0;

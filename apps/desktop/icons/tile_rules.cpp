@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::icons {
@@ -367,12 +368,7 @@ bool is_svg_bytes(std::span<const std::uint8_t> bytes,
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), length);
     const std::size_t i = svg_head_offset(bytes);
     // ASCII is all the tests look at, so invalid bytes may stay as they are.
-    std::string head(raw.substr(i));
-    for (char& c : head) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string head = vault::ascii_lowered(raw.substr(i));
     if ((head.starts_with("<svg") || head.starts_with("<?xml")) &&
         head.find("<svg") != std::string::npos) {
         return true;

@@ -272,21 +272,6 @@ std::optional<FieldValue> api_key_value(const vault::ApiKey& key, BridgeField fi
     }
 }
 
-// `text` lower-cased onto the end of `out`: ASCII by hand (its only case mapping is A-Z),
-// anything else through the full mapping.
-void append_lower_case(std::string_view text, SecretString& out) {
-    const bool ascii =
-        std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        const SecretString lowered = vault::to_lower_case(text);
-        out.append(lowered.view());
-        return;
-    }
-    for (const char c : text) {
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-}
-
 // Plain byte compares: summaries hold no concealed value, and an icon's data URL is long.
 bool same_text(const SecretString& a, const SecretString& b) noexcept {
     return a.view() == b.view();
@@ -734,7 +719,7 @@ std::expected<CachedSummaries, BridgeError> build_summaries(const VaultView& vie
     std::vector<std::size_t> key_ends;
     key_ends.reserve(built.entries.size());
     for (const CachedSummary& entry : built.entries) {
-        append_lower_case(entry.texts.title.view(), keys);
+        vault::append_lower_case(entry.texts.title.view(), keys);
         key_ends.push_back(keys.size());
     }
     built.title_order.resize(built.entries.size());

@@ -165,15 +165,6 @@ std::string_view trimmed(std::string_view text) noexcept {
     return vault::trim(text);
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 SiteRelevance::SiteRelevance(RelevanceInput input) : input_(std::move(input)) {
@@ -307,7 +298,7 @@ std::uint8_t SiteRelevance::score_suggestion(const ListEntry& entry, const Score
             const std::optional<std::string_view> plain =
                 plain_lower ? plain_url_host(site) : std::nullopt;
             if (plain ? holds_text(*plain, name)
-                      : lower_ascii(site_host(site)).find(name) != std::string::npos) {
+                      : vault::ascii_lowered(site_host(site)).find(name) != std::string::npos) {
                 return 1;
             }
         }

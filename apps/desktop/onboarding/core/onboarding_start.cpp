@@ -1,4 +1,5 @@
 #include "onboarding/core/onboarding_start.h"
+#include "vault/base/ascii.h"
 
 #include <algorithm>
 
@@ -15,10 +16,7 @@ std::vector<OnboardingStep> onboarding_steps(std::optional<bool> shortcuts_suppo
 }
 
 BrowserKind browser_kind(std::string_view client_name) noexcept {
-    std::string lower(client_name);
-    std::ranges::transform(lower, lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    const std::string lower = vault::ascii_lowered(client_name);
     if (lower.find("brave") != std::string::npos) {
         return BrowserKind::Brave;
     }

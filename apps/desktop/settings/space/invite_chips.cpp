@@ -6,18 +6,11 @@
 #include "base/i18n/translate.h"
 #include "design/inputs/chip_text.h"
 #include "settings/space/people_order.h"
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::settings::space {
 namespace {
-
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
 
 bool is_bracket(char c) {
     return c == '<' || c == '>';
@@ -28,20 +21,20 @@ bool is_bracket(char c) {
 KnownEmails::KnownEmails(std::optional<std::string_view> own,
                          std::span<const std::string> members) {
     if (own) {
-        own_ = ascii_lowered(*own);
+        own_ = vault::ascii_lowered(*own);
     }
     members_.reserve(members.size());
     for (const std::string& email : members) {
-        members_.insert(ascii_lowered(email));
+        members_.insert(vault::ascii_lowered(email));
     }
 }
 
 bool KnownEmails::is_own(std::string_view lowered) const {
-    return own_ && ascii_lowered(lowered) == *own_;
+    return own_ && vault::ascii_lowered(lowered) == *own_;
 }
 
 bool KnownEmails::is_member(std::string_view lowered) const {
-    return members_.contains(ascii_lowered(lowered));
+    return members_.contains(vault::ascii_lowered(lowered));
 }
 
 bool InviteChips::any_invalid() const noexcept {

@@ -135,4 +135,8 @@ bool operator==(const SecretString& a, std::string_view b) noexcept {
     return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
+void wipe_bytes(void* data, std::size_t size) noexcept {
+    sodium_memzero(data, size);
+}
+
 }  // namespace vorlamen::vault

@@ -214,11 +214,6 @@ SecretString map_case(std::string_view utf8, CaseMapping mapping) {
     throw std::bad_alloc();
 }
 
-bool is_ascii(std::string_view text) noexcept {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The root locale maps each ASCII letter to its partner and leaves every other ASCII byte, so an
 // all-ASCII text needs no trip through UTF-16.
 SecretString map_ascii_case(std::string_view ascii, char (*mapping)(char) noexcept) {
@@ -243,6 +238,16 @@ SecretString to_upper_case(std::string_view utf8) {
         return map_ascii_case(utf8, ascii_upper);
     }
     return map_case(utf8, u_strToUpper);
+}
+
+void append_lower_case(std::string_view utf8, SecretString& out) {
+    if (!is_ascii(utf8)) {
+        out.append(map_case(utf8, u_strToLower).view());
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + utf8.size());
+    std::ranges::transform(utf8, out.data() + at, ascii_lower);
 }
 
 }  // namespace vorlamen::vault

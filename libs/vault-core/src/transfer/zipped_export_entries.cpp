@@ -236,10 +236,7 @@ ApiKey make_api_key(std::vector<Collected>& collected, ImportDraft& draft) {
 }
 
 std::optional<WifiSecurity> wifi_security_of(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = ascii_lower(c);
-    }
+    const std::string lower = ascii_lowered(text);
     if (lower.find("wpa3") != std::string::npos) {
         return WifiSecurity::Wpa3;
     }

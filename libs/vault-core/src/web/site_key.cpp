@@ -61,11 +61,7 @@ std::optional<std::string> plain_https_key(std::string_view text) {
     if (!host) {
         return std::nullopt;
     }
-    std::string key(*host);
-    for (char& c : key) {
-        c = ascii_lower(c);
-    }
-    return key;
+    return ascii_lowered(*host);
 }
 
 std::optional<SiteAddress> address_of(Url&& url, AddressReading reading) {

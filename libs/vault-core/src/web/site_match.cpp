@@ -32,11 +32,7 @@ std::optional<std::string> lookup_name(std::string_view domain) {
         url_detail::ends_in_a_number(domain)) {
         return std::nullopt;
     }
-    std::string name(domain);
-    for (char& c : name) {
-        c = url_detail::ascii_lower(c);
-    }
-    return name;
+    return vault::ascii_lowered(domain);
 }
 
 bool is_web_scheme(std::string_view scheme) noexcept {

@@ -129,6 +129,10 @@ TEST(Unicode, FullCaseMappings) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(to_lower_case(row.text), row.lower);
         EXPECT_EQ(to_upper_case(row.text), row.upper);
+        // Appending keeps what was there and adds the same lower-case form.
+        SecretString held("Kept ");
+        append_lower_case(row.text, held);
+        EXPECT_EQ(held.view(), "Kept " + std::string(row.lower));
     }
 }
 

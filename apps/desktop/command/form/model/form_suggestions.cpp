@@ -8,14 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "vault/base/ascii.h"
 #include "vault/base/unicode.h"
 
 namespace vorlamen::command::form {
 namespace {
-
-bool is_ascii(std::string_view text) noexcept {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Indexes of texts kept elsewhere, by hash: open addressing over a power of two, at most half
 // full, so a meeting is a hash, a mask and, for a text met before, one comparison.
@@ -75,21 +72,6 @@ std::size_t hash_of(std::string_view text) noexcept {
     return std::hash<std::string_view>{}(text);
 }
 
-// Appends the lower-case form of `text` to `keys`.
-void append_lower(std::string_view text, vault::SecretString& keys) {
-    if (is_ascii(text)) {
-        // Byte by byte: the full mapping gives the same bytes for ASCII text.
-        const std::size_t at = keys.size();
-        keys.resize(at + text.size());
-        char* out = keys.data() + at;
-        for (const char c : text) {
-            *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-    } else {
-        keys.append(vault::to_lower_case(text).view());
-    }
-}
-
 // The hashtags: each distinct tag once, in the order first met. Items share few tags, so only
 // those are lower-cased and sorted; sorting by the lower-case form keeps the listing order among
 // equal forms, and of texts equal byte for byte only the first stays: so each distinct text
@@ -112,7 +94,7 @@ class TagPass {
     void finish(FormSuggestions& into) {
         for (Tag& tag : texts_) {
             tag.key_at = keys_.size();
-            append_lower(tag.text, keys_);
+            vault::append_lower_case(tag.text, keys_);
             tag.key_size = keys_.size() - tag.key_at;
         }
         std::ranges::sort(texts_, [this](const Tag& a, const Tag& b) {
@@ -158,7 +140,7 @@ class EmailPass {
             return;
         }
         const std::size_t key_at = keys_.size();
-        append_lower(candidate, keys_);
+        vault::append_lower_case(candidate, keys_);
         const std::size_t key_size = keys_.size() - key_at;
         const std::string_view lower = keys_.view().substr(key_at);
         const auto fresh = static_cast<std::uint32_t>(groups_.size());
@@ -233,7 +215,7 @@ bool is_email_candidate(std::string_view text) noexcept {
     if (domain.front() == '.' || domain.find('.') == std::string_view::npos || text.back() == '.') {
         return false;
     }
-    if (is_ascii(text)) {
+    if (vault::is_ascii(text)) {
         return std::ranges::none_of(text,
                                     [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
     }

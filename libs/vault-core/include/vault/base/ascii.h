@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // ASCII-only character helpers for protocol texts (ids, schemes, hex, provider names), where
@@ -12,6 +13,25 @@ namespace vorlamen::vault {
 
 [[nodiscard]] constexpr char ascii_upper(char c) noexcept {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Every byte below 0x80.
+[[nodiscard]] constexpr bool is_ascii(std::string_view text) noexcept {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `text` with its ASCII letters in lower case; other bytes as they are.
+[[nodiscard]] inline std::string ascii_lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = ascii_lower(c);
+    }
+    return out;
 }
 
 [[nodiscard]] constexpr bool is_ascii_alpha(int c) noexcept {

@@ -43,6 +43,9 @@ class SecretBlock {
 
 }  // namespace detail
 
+// Zeroes `size` bytes at `data` with writes the compiler keeps, for secrets held in plain memory.
+void wipe_bytes(void* data, std::size_t size) noexcept;
+
 // Owned secret bytes (keys, decrypted plaintexts, decoded secrets). Copies are deep; a move leaves
 // the source empty; growth, clear and destruction wipe every released or abandoned byte.
 class SecretBytes {

@@ -33,5 +33,7 @@ struct CodePoint {
 // passwords go through it; every intermediate buffer is wiped.
 [[nodiscard]] SecretString to_lower_case(std::string_view utf8);
 [[nodiscard]] SecretString to_upper_case(std::string_view utf8);
+// Appends `to_lower_case(utf8)` to `out`; ASCII text is lowered in place at the end of `out`.
+void append_lower_case(std::string_view utf8, SecretString& out);
 
 }  // namespace vorlamen::vault
