@@ -34,13 +34,9 @@ struct EntryListBuilder::Pending {
 
 namespace {
 
-// Zeroes `keys` so that the compiler keeps the writes: the keys hold the starts of user names.
+// The keys hold the starts of user names.
 void wipe(std::span<ScoreKey> keys) noexcept {
-    if (keys.empty()) {
-        return;
-    }
-    std::memset(static_cast<void*>(keys.data()), 0, keys.size_bytes());
-    asm volatile("" : : "r"(keys.data()) : "memory");
+    vault::wipe_bytes(keys.data(), keys.size_bytes());
 }
 
 // Appends `key`, wiping the block a growth leaves behind.

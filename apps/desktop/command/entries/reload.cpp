@@ -1,7 +1,6 @@
 #include "command/entries/reload.h"
 
 #include <algorithm>
-#include <cstring>
 #include <latch>
 #include <system_error>
 #include <thread>
@@ -50,10 +49,7 @@ struct WipedScoreKey {
     WipedScoreKey() = default;
     WipedScoreKey(const WipedScoreKey&) = default;
     WipedScoreKey& operator=(const WipedScoreKey&) = default;
-    ~WipedScoreKey() {
-        std::memset(static_cast<void*>(&key), 0, sizeof key);
-        asm volatile("" : : "r"(&key) : "memory");
-    }
+    ~WipedScoreKey() { vault::wipe_bytes(&key, sizeof key); }
 };
 
 // The texts and item-derived fields of one entry, computed from its item; the texts it views
