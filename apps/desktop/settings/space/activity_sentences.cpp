@@ -59,48 +59,9 @@ std::optional<std::string_view> detail_text(const sync::AuditJson& event, std::s
     return std::string_view(found->get_ref<const std::string&>());
 }
 
-// Each byte's hexadecimal value, or -1.
-constexpr std::array<std::int8_t, 256> hex_values = [] {
-    std::array<std::int8_t, 256> values{};
-    for (int c = 0; c < 256; ++c) {
-        values[static_cast<std::size_t>(c)] =
-            static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
-                                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                            : -1);
-    }
-    return values;
-}();
-
-// The hyphenated form the server writes, read directly: a page holds hundreds. Nothing for any
-// other text, which the full reader then takes.
-std::optional<vault::IdBytes> hyphenated_id(std::string_view text) noexcept {
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
-        text[23] != '-') {
-        return std::nullopt;
-    }
-    static constexpr std::array<std::uint8_t, 16> digits_at{0,  2,  4,  6,  9,  11, 14, 16,
-                                                            19, 21, 24, 26, 28, 30, 32, 34};
-    vault::IdBytes id{};
-    int invalid = 0;
-    for (std::size_t i = 0; i < digits_at.size(); ++i) {
-        const int high = hex_values[static_cast<unsigned char>(text[digits_at[i]])];
-        const int low = hex_values[static_cast<unsigned char>(text[digits_at[i] + 1u])];
-        invalid |= high | low;
-        id[i] = static_cast<std::uint8_t>((high << 4) | low);
-    }
-    if (invalid < 0) {
-        return std::nullopt;
-    }
-    return id;
-}
-
 std::optional<vault::IdBytes> parse_id(std::optional<std::string_view> text) {
     if (!text) {
         return std::nullopt;
-    }
-    if (auto id = hyphenated_id(*text)) {
-        return id;
     }
     if (auto id = vault::parse_uuid_text(*text)) {
         return id->bytes();

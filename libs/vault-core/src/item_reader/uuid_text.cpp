@@ -1,22 +1,60 @@
 #include "vault/item_reader/uuid_text.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "vault/base/ascii.h"
 
 namespace vorlamen::vault {
 namespace {
 
-// Each byte's hexadecimal value, or -1: ids are read by the hundred from pages of events.
-constexpr std::array<std::int8_t, 256> hex_values = [] {
-    std::array<std::int8_t, 256> values{};
-    for (int c = 0; c < 256; ++c) {
-        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(ascii_hex_value(c));
+constexpr std::uint64_t each_byte(std::uint8_t byte) noexcept {
+    return 0x0101'0101'0101'0101ULL * byte;
+}
+
+// The high bit of each byte of `word` whose value lies in [low, high]; every byte below 0x80,
+// so no sum carries into the next byte.
+constexpr std::uint64_t in_range(std::uint64_t word, std::uint8_t low, std::uint8_t high) noexcept {
+    const std::uint64_t from_low = word + each_byte(static_cast<std::uint8_t>(0x80 - low));
+    const std::uint64_t past_high = word + each_byte(static_cast<std::uint8_t>(0x7F - high));
+    return from_low & ~past_high & each_byte(0x80);
+}
+
+// Eight hexadecimal digits, the first in the lowest byte, as four bytes in the order written;
+// nothing when any is not a digit. Ids are read by the hundred from pages of events, so the
+// eight are read at once.
+std::optional<std::uint32_t> read_eight_digits(std::uint64_t word) noexcept {
+    if ((word & each_byte(0x80)) != 0) {
+        return std::nullopt;
     }
-    return values;
-}();
+    const std::uint64_t digit = in_range(word, '0', '9');
+    const std::uint64_t letter = in_range(word | each_byte(0x20), 'a', 'f');
+    if ((digit | letter) != each_byte(0x80)) {
+        return std::nullopt;
+    }
+    // '0'-'9' end in their value, 'a'-'f' and 'A'-'F' in it less nine.
+    const std::uint64_t nibbles = (word & each_byte(0x0F)) + (letter >> 7) * 9;
+    // Each pair of bytes to one: the first digit is the high half.
+    std::uint64_t pairs = ((nibbles & 0x000F'000F'000F'000FULL) << 4) | (nibbles >> 8);
+    pairs &= 0x00FF'00FF'00FF'00FFULL;
+    pairs = (pairs | (pairs >> 8)) & 0x0000'FFFF'0000'FFFFULL;
+    return static_cast<std::uint32_t>(pairs | (pairs >> 16));
+}
+
+// `size` bytes at `at` as a little-endian number.
+template <std::size_t size>
+std::uint64_t load(const char* at) noexcept {
+    std::conditional_t<size == 8, std::uint64_t, std::uint32_t> value = 0;
+    std::memcpy(&value, at, size);
+    if constexpr (std::endian::native == std::endian::big) {
+        value = std::byteswap(value);
+    }
+    return value;
+}
 
 // 32 digits (`text` holds 32 characters, or 36 when `hyphenated`), with hyphens exactly after
 // the 8th, 12th, 16th and 20th when `hyphenated`.
@@ -24,23 +62,25 @@ std::optional<ItemId> parse_digits(std::string_view text, bool hyphenated) noexc
     if (hyphenated && (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')) {
         return std::nullopt;
     }
-    std::array<std::uint8_t, item_id_bytes> bytes{};
-    int invalid = 0;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (hyphenated && (i == 4 || i == 6 || i == 8 || i == 10)) {
-            ++at;
-        }
-        const int high = hex_values[static_cast<unsigned char>(text[at])];
-        const int low = hex_values[static_cast<unsigned char>(text[at + 1])];
-        invalid |= high | low;
-        bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
-        at += 2;
-    }
-    if (invalid < 0) {
+    // The digits read as four words of eight, the first digit of each in its lowest byte.
+    const char* at = text.data();
+    const std::array<std::uint64_t, 4> words =
+        hyphenated ? std::array{load<8>(at), load<4>(at + 9) | load<4>(at + 14) << 32,
+                                load<4>(at + 19) | load<4>(at + 24) << 32, load<8>(at + 28)}
+                   : std::array{load<8>(at), load<8>(at + 8), load<8>(at + 16), load<8>(at + 24)};
+    const auto first = read_eight_digits(words[0]);
+    const auto second = read_eight_digits(words[1]);
+    const auto third = read_eight_digits(words[2]);
+    const auto fourth = read_eight_digits(words[3]);
+    if (!first || !second || !third || !fourth) {
         return std::nullopt;
     }
-    return ItemId(bytes);
+    std::array<std::uint64_t, 2> halves{*first | std::uint64_t{*second} << 32,
+                                        *third | std::uint64_t{*fourth} << 32};
+    if constexpr (std::endian::native == std::endian::big) {
+        halves = {std::byteswap(halves[0]), std::byteswap(halves[1])};
+    }
+    return ItemId(std::bit_cast<std::array<std::uint8_t, item_id_bytes>>(halves));
 }
 
 }  // namespace
