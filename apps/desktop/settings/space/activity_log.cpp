@@ -135,8 +135,10 @@ ActivityDays activity_days(const std::vector<sync::AuditJson>& events,
     const auto yesterday =
         std::chrono::year_month_day(std::chrono::sys_days(today) - std::chrono::days(1));
     ActivityDays days;
-    // Room for every event: the rows never move, so each day's span stays valid.
+    // Room for every event: the rows never move, so each day's span stays valid. A page sorted
+    // by time has few days, but one that is not may start a day at every event.
     days.rows_.reserve(events.size());
+    days.days_.reserve(events.size());
     std::optional<std::chrono::year_month_day> current;
     std::size_t day_begin = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
