@@ -24,20 +24,19 @@ constexpr std::uint64_t in_range(std::uint64_t word, std::uint8_t low, std::uint
     return from_low & ~past_high & each_byte(0x80);
 }
 
-// Eight hexadecimal digits, the first in the lowest byte, as four bytes in the order written;
-// nothing when any is not a digit. Ids are read by the hundred from pages of events, so the
-// eight are read at once.
-std::optional<std::uint32_t> read_eight_digits(std::uint64_t word) noexcept {
-    if ((word & each_byte(0x80)) != 0) {
-        return std::nullopt;
-    }
-    const std::uint64_t digit = in_range(word, '0', '9');
-    const std::uint64_t letter = in_range(word | each_byte(0x20), 'a', 'f');
-    if ((digit | letter) != each_byte(0x80)) {
-        return std::nullopt;
-    }
+// Eight hexadecimal digits, the first in the lowest byte, as four bytes in the order written.
+// A byte that is not a digit sets a bit of `faults`, which the caller checks once for all its
+// words: ids are read by the hundred from pages of events, and a flag returned with each word
+// would cost more than the reading.
+inline std::uint32_t read_eight_digits(std::uint64_t word, std::uint64_t& faults) noexcept {
+    const std::uint64_t high = word & each_byte(0x80);
+    // Bytes with the high bit set would carry in the range tests; clear it there, the fault kept.
+    const std::uint64_t low = word & ~high;
+    const std::uint64_t digit = in_range(low, '0', '9');
+    const std::uint64_t letter = in_range(low | each_byte(0x20), 'a', 'f');
+    faults |= high | ((digit | letter) ^ each_byte(0x80));
     // '0'-'9' end in their value, 'a'-'f' and 'A'-'F' in it less nine.
-    const std::uint64_t nibbles = (word & each_byte(0x0F)) + (letter >> 7) * 9;
+    const std::uint64_t nibbles = (low & each_byte(0x0F)) + (letter >> 7) * 9;
     // Each pair of bytes to one: the first digit is the high half.
     std::uint64_t pairs = ((nibbles & 0x000F'000F'000F'000FULL) << 4) | (nibbles >> 8);
     pairs &= 0x00FF'00FF'00FF'00FFULL;
@@ -68,15 +67,15 @@ std::optional<ItemId> parse_digits(std::string_view text, bool hyphenated) noexc
         hyphenated ? std::array{load<8>(at), load<4>(at + 9) | load<4>(at + 14) << 32,
                                 load<4>(at + 19) | load<4>(at + 24) << 32, load<8>(at + 28)}
                    : std::array{load<8>(at), load<8>(at + 8), load<8>(at + 16), load<8>(at + 24)};
-    const auto first = read_eight_digits(words[0]);
-    const auto second = read_eight_digits(words[1]);
-    const auto third = read_eight_digits(words[2]);
-    const auto fourth = read_eight_digits(words[3]);
-    if (!first || !second || !third || !fourth) {
+    std::uint64_t faults = 0;
+    const std::uint64_t first = read_eight_digits(words[0], faults);
+    const std::uint64_t second = read_eight_digits(words[1], faults);
+    const std::uint64_t third = read_eight_digits(words[2], faults);
+    const std::uint64_t fourth = read_eight_digits(words[3], faults);
+    if (faults != 0) {
         return std::nullopt;
     }
-    std::array<std::uint64_t, 2> halves{*first | std::uint64_t{*second} << 32,
-                                        *third | std::uint64_t{*fourth} << 32};
+    std::array<std::uint64_t, 2> halves{first | second << 32, third | fourth << 32};
     if constexpr (std::endian::native == std::endian::big) {
         halves = {std::byteswap(halves[0]), std::byteswap(halves[1])};
     }
