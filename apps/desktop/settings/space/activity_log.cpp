@@ -1,30 +1,80 @@
 #include "settings/space/activity_log.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace vorlamen::settings::space {
 namespace {
 
-// The form the server writes, "2026-03-09T12:00:00Z" with or without a fraction, read directly:
-// a page holds hundreds. Nothing for any other text, which the full reader then takes; where
-// this gives an instant, it is the one the full reader gives.
+// Eight bytes of text as a little-endian word, the first byte lowest.
+std::uint64_t word_at(const char* at) noexcept {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = std::byteswap(word);
+    }
+    return word;
+}
+
+// A shape of eight bytes: 'd' stands for a decimal digit, any other character for itself.
+struct WordShape {
+    std::uint64_t digits = 0;  // 0xFF in each byte that must be a digit
+    std::uint64_t fixed = 0;   // 0xFF in each byte that must equal `value`'s
+    std::uint64_t value = 0;
+
+    constexpr explicit WordShape(std::string_view shape) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            const std::uint64_t byte = std::uint64_t{0xFF} << (8 * i);
+            if (shape[i] == 'd') {
+                digits |= byte;
+            } else {
+                fixed |= byte;
+                value |= std::uint64_t{static_cast<unsigned char>(shape[i])} << (8 * i);
+            }
+        }
+    }
+
+    // `word`'s bytes less '0' (its digits' values) when it has this shape.
+    [[nodiscard]] std::optional<std::uint64_t> read(std::uint64_t word) const noexcept {
+        constexpr std::uint64_t high = 0x8080'8080'8080'8080ULL;
+        const std::uint64_t values = word ^ 0x3030'3030'3030'3030ULL;
+        // A digit's value is at most 9: adding 0x76 leaves its high bit clear. The high bits are
+        // cleared before adding, so no byte carries into the next, and tested apart.
+        const std::uint64_t past_nine = (values | ((values & ~high) + 0x7676'7676'7676'7676ULL));
+        if ((past_nine & high & digits) != 0 || (word & fixed) != value) {
+            return std::nullopt;
+        }
+        return values;
+    }
+};
+
+int digit_at(std::uint64_t values, int place) noexcept {
+    return static_cast<int>((values >> (8 * place)) & 0xFF);
+}
+
+int two_digits(std::uint64_t values, int place) noexcept {
+    return digit_at(values, place) * 10 + digit_at(values, place + 1);
+}
+
+// The form the server writes, "2026-03-09T12:00:00Z" with or without a fraction, read directly
+// and a word at a time: a page holds hundreds. Nothing for any other text, which the full reader
+// then takes; where this gives an instant, it is the one the full reader gives.
 std::optional<Instant> plain_utc_time(std::string_view text) {
     constexpr std::size_t seconds_end = 19;
     if (text.size() < seconds_end + 1 || text.back() != 'Z') {
         return std::nullopt;
     }
-    constexpr std::array<std::size_t, 14> digit_at{0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-    std::array<int, digit_at.size()> d{};
-    for (std::size_t i = 0; i < digit_at.size(); ++i) {
-        d[i] = text[digit_at[i]] - '0';
-        if (d[i] < 0 || d[i] > 9) {
-            return std::nullopt;
-        }
-    }
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+    static constexpr WordShape date_shape("dddd-dd-");
+    static constexpr WordShape day_shape("ddTdd:dd");
+    static constexpr WordShape time_shape("dd:dd:dd");
+    const auto date = date_shape.read(word_at(text.data()));
+    const auto day = day_shape.read(word_at(text.data() + 8));
+    const auto time = time_shape.read(word_at(text.data() + 11));
+    if (!date || !day || !time) {
         return std::nullopt;
     }
     std::uint32_t millis = 0;
@@ -47,19 +97,18 @@ std::optional<Instant> plain_utc_time(std::string_view text) {
             millis *= 10;
         }
     }
-    const auto two = [&](std::size_t at) { return d[at] * 10 + d[at + 1]; };
-    const int year = two(0) * 100 + two(2);
-    const int hour = two(8);
-    const int minute = two(10);
-    const int second = two(12);
-    const std::chrono::year_month_day date{std::chrono::year(year),
-                                           std::chrono::month(static_cast<unsigned>(two(4))),
-                                           std::chrono::day(static_cast<unsigned>(two(6)))};
+    const int year = two_digits(*date, 0) * 100 + two_digits(*date, 2);
+    const int hour = two_digits(*time, 0);
+    const int minute = two_digits(*time, 3);
+    const int second = two_digits(*time, 6);
+    const std::chrono::year_month_day civil{
+        std::chrono::year(year), std::chrono::month(static_cast<unsigned>(two_digits(*date, 5))),
+        std::chrono::day(static_cast<unsigned>(two_digits(*day, 0)))};
     // A leap second (":60") is taken, as the full reader takes it.
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) {
+    if (!civil.ok() || hour > 23 || minute > 59 || second > 60) {
         return std::nullopt;
     }
-    const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    const std::int64_t days = std::chrono::sys_days(civil).time_since_epoch().count();
     return Instant{.seconds = days * 86400 + (hour * 60 + minute) * 60 + second,
                    .nanos = millis * 1'000'000};
 }

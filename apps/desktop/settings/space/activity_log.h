@@ -89,8 +89,10 @@ struct LocalTime {
     int minute = 0;
 };
 
-// Converts an instant into the computer's zone; none outside the calendar's range.
-using ToLocal = std::function<std::optional<LocalTime>(Instant)>;
+// Converts an instant into the computer's zone; none outside the calendar's range. The instant
+// is passed by reference: a page converts hundreds, and copying each into the call's argument
+// waits on the instant just parsed.
+using ToLocal = std::function<std::optional<LocalTime>(const Instant&)>;
 
 enum class DayName { Today, Yesterday, Date };
 

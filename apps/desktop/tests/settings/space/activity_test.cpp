@@ -583,7 +583,9 @@ TEST(ActivityDays, TimesReadAsTheGeneralReaderReadsThem) {
         {"Z", false},
     };
     const auto day = std::chrono::year(2026) / std::chrono::March / 9;
-    const ToLocal noon = [day](Instant) { return LocalTime{.date = day, .hour = 12, .minute = 0}; };
+    const ToLocal noon = [day](const Instant&) {
+        return LocalTime{.date = day, .hour = 12, .minute = 0};
+    };
     for (const auto& [text, valid] : rows) {
         SCOPED_TRACE(text);
         std::vector<sync::AuditJson> events{event({"member.left"})};
@@ -594,6 +596,22 @@ TEST(ActivityDays, TimesReadAsTheGeneralReaderReadsThem) {
         ASSERT_EQ(days.size(), valid ? 1u : 0u);
         if (valid) {
             EXPECT_EQ(days.front().first, *expected);
+        }
+    }
+    // Every byte at every place of the server's form: read exactly as the general reader reads it.
+    const std::string plain = "2026-03-09T12:34:56Z";
+    for (std::size_t place = 0; place < plain.size(); ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text = plain;
+            text[place] = static_cast<char>(byte);
+            std::vector<sync::AuditJson> events{event({"member.left"})};
+            events.back().created_at = text;
+            const auto expected = parse_offset_date_time(text);
+            const auto days = activity_days(events, day, noon);
+            ASSERT_EQ(days.size(), expected ? 1u : 0u) << "byte " << byte << " at " << place;
+            if (expected) {
+                ASSERT_EQ(days.front().first, *expected) << "byte " << byte << " at " << place;
+            }
         }
     }
 }
