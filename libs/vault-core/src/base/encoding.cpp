@@ -3,6 +3,9 @@
 #include <sodium.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/log.h"
 
@@ -576,7 +579,26 @@ std::expected<SecretBytes, DecodeError> decode_base32_secret(const Base32Alphabe
 
 void encode_hex_into(ByteView bytes, std::span<char> out) noexcept {
     require_output_size(out, hex_encoded_length(bytes.size()));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes at a time: each byte spread over a 16-bit lane, its high nibble in the lane's
+        // first (lower) byte, then every symbol made by the same masks as hex_symbol at once.
+        constexpr std::uint64_t nibbles = 0x000F000F000F000F;
+        constexpr std::uint64_t lanes = 0x0101010101010101;
+        for (; i + 4 <= bytes.size(); i += 4) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            std::uint64_t v = word;
+            v = (v | v << 16) & 0x0000FFFF0000FFFF;
+            v = (v | v << 8) & 0x00FF00FF00FF00FF;
+            v = ((v >> 4) & nibbles) | ((v & nibbles) << 8);
+            // A lane holds 0 to 15, so adding 6 sets its bit 4 exactly when it is above 9.
+            const std::uint64_t above_nine = ((v + 6 * lanes) >> 4) & lanes;
+            const std::uint64_t symbols = v + '0' * lanes + above_nine * ('a' - 10 - '0');
+            std::memcpy(out.data() + 2 * i, &symbols, sizeof symbols);
+        }
+    }
+    for (; i < bytes.size(); ++i) {
         out[2 * i] = hex_symbol(bytes[i] >> 4);
         out[2 * i + 1] = hex_symbol(bytes[i] & 15);
     }
