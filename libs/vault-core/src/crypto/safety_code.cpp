@@ -85,10 +85,14 @@ std::string password_fingerprint(ByteView salt, std::string_view password) {
     crypto_auth_hmacsha256_update(&state, as_bytes(fingerprint_label).data(),
                                   fingerprint_label.size());
     crypto_auth_hmacsha256_update(&state, as_bytes(password).data(), password.size());
-    std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES> digest{};
+    std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES> digest;
+    // The final call wipes both of the state's hashes itself (a test holds libsodium to it).
     crypto_auth_hmacsha256_final(&state, digest.data());
-    sodium_memzero(&state, sizeof state);
-    std::string text = encode_hex(ByteView(digest).first(fingerprint_bytes));
+    std::string text;
+    text.resize_and_overwrite(password_fingerprint_length, [&](char* out, std::size_t length) {
+        encode_hex_into(ByteView(digest).first(fingerprint_bytes), std::span<char>(out, length));
+        return length;
+    });
     sodium_memzero(digest.data(), digest.size());
     return text;
 }

@@ -1,11 +1,15 @@
 #include "vault/crypto/safety_code.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <set>
 
 #include "safety_code_groups.h"
+#include "vault/base/sodium_init.h"
 #include "vector_file.h"
 
 namespace vorlamen::vault {
@@ -88,6 +92,22 @@ TEST(PasswordFingerprint, KeyedAndCaseSensitive) {
     };
     EXPECT_EQ(distinct.size(), 6u);
     EXPECT_EQ(password_fingerprint(salt, "password"), password_fingerprint(salt, "password"));
+}
+
+// The fingerprint leaves its HMAC state to libsodium's final call to wipe; a libsodium that stops
+// wiping both hashes there fails here.
+TEST(PasswordFingerprint, LibsodiumFinalWipesTheHmacState) {
+    const Bytes salt = {'s', 'a', 'l', 't'};
+    const std::string_view password = "password";
+    ensure_sodium();
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, salt.data(), salt.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const std::uint8_t*>(password.data()),
+                                  password.size());
+    std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES> digest{};
+    crypto_auth_hmacsha256_final(&state, digest.data());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&state);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof state, [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace
