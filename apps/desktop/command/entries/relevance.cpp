@@ -309,19 +309,31 @@ std::uint8_t SiteRelevance::score_suggestion(const ListEntry& entry, const Score
 void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
                                 std::vector<std::uint32_t>& out) const {
     // Scores first, then the use weights (a keyed hash each) only of the entries whose score
-    // can still reach the first `limit`: a worse score always ranks below them.
-    constexpr std::uint8_t left_out = 3;
-    std::vector<std::uint8_t> scores(list.size(), left_out);
-    std::array<std::size_t, 3> counts{};
-    // The list's keys settle most scores without a look at the entries themselves.
+    // can still reach the first `limit`: a worse score always ranks below them. The entries of
+    // score 2 are kept only while fewer than `limit` better ones are known; afterwards none of
+    // them can reach the first `limit`.
+    std::array<std::vector<std::uint32_t>, 3> by_score;
+    std::size_t better = 0;
+    const auto keep = [&](std::uint32_t index, std::uint8_t score, const ScoreKey& key) {
+        if (score < 2) {
+            by_score[score].push_back(index);
+            ++better;
+        } else if ((key.flags & ScoreKey::Favorite) == 0 && better < limit) {
+            by_score[2].push_back(index);
+        }
+    };
+    // The list's keys settle most scores without a look at the entries themselves; the rest are
+    // scored after the pass.
+    const auto size = static_cast<std::uint32_t>(list.size());
     const std::span<const ScoreKey> score_keys = list.score_keys();
     const std::span<const SearchKey> search_keys = list.search_keys();
     const std::string_view texts = list.search_texts();
+    std::vector<std::uint32_t> open;
     // The titles left to read lie far apart in the search texts: each is fetched some entries
     // ahead when its pairs may hold the site name.
     constexpr std::uint32_t title_ahead = 16;
-    for (std::uint32_t index = 0; index < list.size(); ++index) {
-        if (site_name_ && index + title_ahead < list.size() &&
+    for (std::uint32_t index = 0; index < size; ++index) {
+        if (site_name_ && index + title_ahead < size &&
             may_hold_pairs(score_keys[index + title_ahead].title_pairs, folded_name_pairs_)) {
             __builtin_prefetch(texts.data() + search_keys[index + title_ahead].offset);
         }
@@ -333,17 +345,42 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
             const SearchKey& search = search_keys[index];
             return texts.substr(search.offset, search.title_size);
         });
-        const std::uint8_t score = settled ? *settled : score_suggestion(list[index], key);
-        if ((key.flags & ScoreKey::Favorite) != 0 && score == 2) {
-            continue;
+        if (settled) {
+            keep(index, *settled, key);
+        } else {
+            open.push_back(index);
         }
-        scores[index] = score;
-        ++counts[score];
+    }
+    // The open entries lie far apart and reach their addresses through the entry: each entry is
+    // fetched some entries ahead of its scoring, then its list of addresses and its title, then
+    // its first address.
+    constexpr std::size_t entry_ahead = 12;
+    constexpr std::size_t list_ahead = 8;
+    constexpr std::size_t address_ahead = 4;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        if (i + entry_ahead < open.size()) {
+            const ListEntry& next = list[open[i + entry_ahead]];
+            __builtin_prefetch(&next.urls);
+            __builtin_prefetch(&next.search_text);
+        }
+        if (i + list_ahead < open.size()) {
+            const ListEntry& next = list[open[i + list_ahead]];
+            __builtin_prefetch(next.urls.data());
+            __builtin_prefetch(next.search_text.data());
+        }
+        if (i + address_ahead < open.size()) {
+            const ListEntry& next = list[open[i + address_ahead]];
+            if (!next.urls.empty()) {
+                __builtin_prefetch(next.urls.front().data());
+            }
+        }
+        const std::uint32_t index = open[i];
+        keep(index, score_suggestion(list[index], score_keys[index]), score_keys[index]);
     }
     std::uint8_t worst = 0;
-    for (std::size_t better_count = counts[0]; better_count < limit && worst < 2;) {
+    for (std::size_t better_count = by_score[0].size(); better_count < limit && worst < 2;) {
         ++worst;
-        better_count += counts[worst];
+        better_count += by_score[worst].size();
     }
     struct Candidate {
         std::uint8_t score;
@@ -351,28 +388,26 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
         std::int64_t updated_at;
         std::uint32_t index;
     };
-    std::vector<std::uint32_t> picked;
-    for (std::uint32_t index = 0; index < list.size(); ++index) {
-        if (scores[index] <= worst) {
-            picked.push_back(index);
-        }
-    }
-    // The picked entries lie far apart: each one's id and time are fetched a few entries ahead
-    // of their use.
-    constexpr std::size_t ahead = 8;
+    // Gathered by score rather than in list order: the ranking breaks every tie by index.
     std::vector<Candidate> candidates;
-    candidates.reserve(picked.size());
-    for (std::size_t i = 0; i < picked.size(); ++i) {
-        if (i + ahead < picked.size()) {
-            const ListEntry& next = list[picked[i + ahead]];
-            __builtin_prefetch(&next.id);
-            __builtin_prefetch(&next.updated_at);
+    candidates.reserve(by_score[0].size() + (worst >= 1 ? by_score[1].size() : 0) +
+                       (worst >= 2 ? by_score[2].size() : 0));
+    for (std::uint8_t score = 0; score <= worst; ++score) {
+        // The picked entries lie far apart: each one's id and time are fetched a few entries
+        // ahead of their use.
+        constexpr std::size_t ahead = 8;
+        const std::vector<std::uint32_t>& picked = by_score[score];
+        for (std::size_t i = 0; i < picked.size(); ++i) {
+            if (i + ahead < picked.size()) {
+                const ListEntry& next = list[picked[i + ahead]];
+                __builtin_prefetch(&next.id);
+                __builtin_prefetch(&next.updated_at);
+            }
+            const ListEntry& entry = list[picked[i]];
+            candidates.push_back({score, use_of(entry.id), entry.updated_at, picked[i]});
         }
-        const std::uint32_t index = picked[i];
-        candidates.push_back(
-            {scores[index], use_of(list[index].id), list[index].updated_at, index});
     }
-    const auto better = [](const Candidate& a, const Candidate& b) {
+    const auto better_candidate = [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) {
             return a.score < b.score;
         }
@@ -386,7 +421,7 @@ void SiteRelevance::suggestions(const EntryList& list, std::size_t limit,
     };
     const std::size_t kept = std::min(limit, candidates.size());
     std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
-                      candidates.end(), better);
+                      candidates.end(), better_candidate);
     for (std::size_t i = 0; i < kept; ++i) {
         out.push_back(candidates[i].index);
     }

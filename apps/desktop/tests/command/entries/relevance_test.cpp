@@ -169,36 +169,55 @@ TEST(SiteRelevance, SitesWrittenOtherwiseStillMatch) {
 // Only the scores that can reach the first places have their uses looked up: every cut must give
 // what ranking all entries by score, use, time and order gives.
 TEST(SiteRelevance, SuggestionsAtEveryLimitRankAsAFullSort) {
-    std::vector<testing::PlainEntry> plain;
-    for (int i = 0; i < 12; ++i) {
-        plain.push_back(testing::plain_entry(i % 4 == 1 ? "Shop " + std::to_string(i)
-                                                        : "Other " + std::to_string(i)));
-        plain.back().urls = {i % 4 == 0 ? "http://shop.co.uk/" : "https://other.example/"};
-        plain.back().fields.updated_at = now - (i % 3) * day;
-    }
-    const auto list = testing::entry_list_of(plain);
-    RelevanceInput input;
-    input.foreground_page = url("http://mail.shop.co.uk/");
-    input.now = now;
-    for (const std::size_t i : {2U, 6U, 11U}) {
-        input.usage[id_bytes((*list)[i].id)] = {now - static_cast<std::int64_t>(i) * day};
-    }
-    const SiteRelevance relevance(std::move(input));
-    std::vector<std::uint32_t> ranked(list->size());
-    std::iota(ranked.begin(), ranked.end(), 0U);
-    const auto key = [&](std::uint32_t i) {
-        const ListEntry& entry = (*list)[i];
-        return std::tuple(relevance.suggestion_score(entry), ~relevance.use_of(entry.id),
-                          -entry.updated_at, i);
+    struct Row {
+        const char* name;
+        int count;
+        bool sites;
+        std::vector<std::size_t> used;
     };
-    std::sort(ranked.begin(), ranked.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
-    for (std::size_t limit = 0; limit <= list->size() + 1; ++limit) {
-        SCOPED_TRACE(limit);
-        std::vector<std::uint32_t> out;
-        relevance.suggestions(*list, limit, out);
-        const std::size_t kept = std::min(limit, ranked.size());
-        EXPECT_EQ(out, std::vector<std::uint32_t>(ranked.begin(), ranked.begin() + kept));
+    const Row rows[] = {
+        {"short", 12, true, {2, 6, 11}},
+        // More entries left to their texts than are fetched ahead of their scoring.
+        {"long", 64, true, {2, 6, 11}},
+        // Titles alone, settled in the pass itself, and the best entry of score 2 after the
+        // last better one.
+        {"titles only", 12, false, {11}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<testing::PlainEntry> plain;
+        for (int i = 0; i < row.count; ++i) {
+            plain.push_back(testing::plain_entry(i % 4 == 1 ? "Shop " + std::to_string(i)
+                                                            : "Other " + std::to_string(i)));
+            if (row.sites) {
+                plain.back().urls = {i % 4 == 0 ? "http://shop.co.uk/" : "https://other.example/"};
+            }
+            plain.back().fields.updated_at = now - (i % 3) * day;
+        }
+        const auto list = testing::entry_list_of(plain);
+        RelevanceInput input;
+        input.foreground_page = url("http://mail.shop.co.uk/");
+        input.now = now;
+        for (const std::size_t i : row.used) {
+            input.usage[id_bytes((*list)[i].id)] = {now - static_cast<std::int64_t>(i) * day};
+        }
+        const SiteRelevance relevance(std::move(input));
+        std::vector<std::uint32_t> ranked(list->size());
+        std::iota(ranked.begin(), ranked.end(), 0U);
+        const auto key = [&](std::uint32_t i) {
+            const ListEntry& entry = (*list)[i];
+            return std::tuple(relevance.suggestion_score(entry), ~relevance.use_of(entry.id),
+                              -entry.updated_at, i);
+        };
+        std::sort(ranked.begin(), ranked.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        for (std::size_t limit = 0; limit <= list->size() + 1; ++limit) {
+            SCOPED_TRACE(limit);
+            std::vector<std::uint32_t> out;
+            relevance.suggestions(*list, limit, out);
+            const std::size_t kept = std::min(limit, ranked.size());
+            EXPECT_EQ(out, std::vector<std::uint32_t>(ranked.begin(), ranked.begin() + kept));
+        }
     }
 }
 
