@@ -279,10 +279,8 @@ void WrappedText::find_breaks() const {
     if (!breaks_.empty() || text_.isEmpty() || natural_.lineCount() != 1) {
         return;
     }
-    const QTextLine line = natural_.lineAt(0);
-    const auto x = [&line](int position) { return line.cursorToX(position); };
     const QFontMetricsF metrics(design_font(style_));
-    breaks_.push_back({0, x(0), x(0), false});
+    breaks_.push_back({.position = 0, .end = 0});
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_);
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
         const int position = static_cast<int>(at);
@@ -294,9 +292,30 @@ void WrappedText::find_breaks() const {
         const double overhang = end > breaks_.back().position
                                     ? std::max(0.0, -metrics.rightBearing(text_[end - 1]))
                                     : 0.0;
-        breaks_.push_back({position, x(position), x(end) + overhang,
-                           finder.boundaryReasons().testFlag(QTextBoundaryFinder::MandatoryBreak)});
+        breaks_.push_back(
+            {.position = position,
+             .end = end,
+             .overhang = overhang,
+             .mandatory = finder.boundaryReasons().testFlag(QTextBoundaryFinder::MandatoryBreak)});
     }
+}
+
+double WrappedText::start_x(std::size_t index) const {
+    Break& at = breaks_[index];
+    if (!at.start_x) {
+        at.start_x = natural_.lineAt(0).cursorToX(at.position);
+    }
+    return *at.start_x;
+}
+
+double WrappedText::end_x(std::size_t index) const {
+    Break& at = breaks_[index];
+    if (!at.end_x) {
+        // With no white space before it, the text ends where the next line would start.
+        at.end_x = (at.end == at.position ? start_x(index) : natural_.lineAt(0).cursorToX(at.end)) +
+                   at.overhang;
+    }
+    return *at.end_x;
 }
 
 int WrappedText::natural_width() const {
@@ -326,7 +345,7 @@ std::optional<std::vector<int>> WrappedText::line_starts(int width) const {
         std::size_t last = first;
         for (std::size_t next = first + 1; next < breaks_.size(); ++next) {
             // Right-to-left text runs leftwards on the line.
-            if (std::abs(breaks_[next].end_x - breaks_[first].start_x) > width) {
+            if (std::abs(end_x(next) - start_x(first)) > width) {
                 break;
             }
             last = next;

@@ -97,18 +97,24 @@ class WrappedText {
     void paint(QPainter& painter, QPointF origin, int width) const;
 
   private:
-    // A place where a line may start, and the x of the text before it without its trailing
-    // white space, both on the one unbroken line.
+    // A place where a line may start, and where the text before it ends without its trailing
+    // white space. Their x on the one unbroken line are found when first asked for: a wrap
+    // needs the start only of the breaks its lines start at.
     struct Break {
         int position = 0;
-        double start_x = 0;
-        double end_x = 0;
+        int end = 0;
+        // How far the last glyph before `end` reaches past its advance.
+        double overhang = 0;
         bool mandatory = false;
+        std::optional<double> start_x;
+        std::optional<double> end_x;
     };
 
     void shape() const;
     // Only texts wrapped at some width need them.
     void find_breaks() const;
+    [[nodiscard]] double start_x(std::size_t index) const;
+    [[nodiscard]] double end_x(std::size_t index) const;
     [[nodiscard]] bool has_hard_break() const;
     // Where each line starts at `width`, breaking only where a line may start; none when a word
     // is wider than the width (Qt's own wrap breaks it anywhere then).
