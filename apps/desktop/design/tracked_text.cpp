@@ -280,7 +280,7 @@ void WrappedText::find_breaks() const {
         return;
     }
     const QFontMetricsF metrics(design_font(style_));
-    breaks_.push_back({.position = 0, .end = 0});
+    breaks_.push_back({.position = 0, .end = 0, .start_x = {}, .end_x = {}});
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_);
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
         const int position = static_cast<int>(at);
@@ -296,7 +296,9 @@ void WrappedText::find_breaks() const {
             {.position = position,
              .end = end,
              .overhang = overhang,
-             .mandatory = finder.boundaryReasons().testFlag(QTextBoundaryFinder::MandatoryBreak)});
+             .mandatory = finder.boundaryReasons().testFlag(QTextBoundaryFinder::MandatoryBreak),
+             .start_x = {},
+             .end_x = {}});
     }
 }
 
