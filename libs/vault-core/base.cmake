@@ -30,6 +30,7 @@ target_link_libraries(vorlamen_vault_testing PUBLIC vorlamen_vault_base vorlamen
 if(VORLAMEN_TESTS)
     add_executable(vault_base_tests
         tests/base/bytes_test.cpp
+        tests/base/byte_words_test.cpp
         tests/base/secret_test.cpp
         tests/base/encoding_test.cpp
         tests/base/vault_error_test.cpp

@@ -1,24 +1,14 @@
 #include "settings/space/activity_log.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "vault/base/byte_words.h"
+
 namespace vorlamen::settings::space {
 namespace {
-
-// Eight bytes of text as a little-endian word, the first byte lowest.
-std::uint64_t word_at(const char* at) noexcept {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-        word = std::byteswap(word);
-    }
-    return word;
-}
 
 // A shape of eight bytes: 'd' stands for a decimal digit, any other character for itself.
 struct WordShape {
@@ -40,12 +30,8 @@ struct WordShape {
 
     // `word`'s bytes less '0' (its digits' values) when it has this shape.
     [[nodiscard]] std::optional<std::uint64_t> read(std::uint64_t word) const noexcept {
-        constexpr std::uint64_t high = 0x8080'8080'8080'8080ULL;
-        const std::uint64_t values = word ^ 0x3030'3030'3030'3030ULL;
-        // A digit's value is at most 9: adding 0x76 leaves its high bit clear. The high bits are
-        // cleared before adding, so no byte carries into the next, and tested apart.
-        const std::uint64_t past_nine = (values | ((values & ~high) + 0x7676'7676'7676'7676ULL));
-        if ((past_nine & high & digits) != 0 || (word & fixed) != value) {
+        const std::uint64_t values = word ^ vault::each_byte('0');
+        if ((vault::bytes_not_digits(word) & digits) != 0 || (word & fixed) != value) {
             return std::nullopt;
         }
         return values;
@@ -71,9 +57,9 @@ std::optional<Instant> plain_utc_time(std::string_view text) {
     static constexpr WordShape date_shape("dddd-dd-");
     static constexpr WordShape day_shape("ddTdd:dd");
     static constexpr WordShape time_shape("dd:dd:dd");
-    const auto date = date_shape.read(word_at(text.data()));
-    const auto day = day_shape.read(word_at(text.data() + 8));
-    const auto time = time_shape.read(word_at(text.data() + 11));
+    const auto date = date_shape.read(vault::load_little_endian<8>(text.data()));
+    const auto day = day_shape.read(vault::load_little_endian<8>(text.data() + 8));
+    const auto time = time_shape.read(vault::load_little_endian<8>(text.data() + 11));
     if (!date || !day || !time) {
         return std::nullopt;
     }

@@ -4,25 +4,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 
 #include "vault/base/ascii.h"
+#include "vault/base/byte_words.h"
 
 namespace vorlamen::vault {
 namespace {
-
-constexpr std::uint64_t each_byte(std::uint8_t byte) noexcept {
-    return 0x0101'0101'0101'0101ULL * byte;
-}
-
-// The high bit of each byte of `word` whose value lies in [low, high]; every byte below 0x80,
-// so no sum carries into the next byte.
-constexpr std::uint64_t in_range(std::uint64_t word, std::uint8_t low, std::uint8_t high) noexcept {
-    const std::uint64_t from_low = word + each_byte(static_cast<std::uint8_t>(0x80 - low));
-    const std::uint64_t past_high = word + each_byte(static_cast<std::uint8_t>(0x7F - high));
-    return from_low & ~past_high & each_byte(0x80);
-}
 
 // Eight hexadecimal digits, the first in the lowest byte, as four bytes in the order written.
 // A byte that is not a digit sets a bit of `faults`, which the caller checks once for all its
@@ -32,8 +19,8 @@ inline std::uint32_t read_eight_digits(std::uint64_t word, std::uint64_t& faults
     const std::uint64_t high = word & each_byte(0x80);
     // Bytes with the high bit set would carry in the range tests; clear it there, the fault kept.
     const std::uint64_t low = word & ~high;
-    const std::uint64_t digit = in_range(low, '0', '9');
-    const std::uint64_t letter = in_range(low | each_byte(0x20), 'a', 'f');
+    const std::uint64_t digit = bytes_in_range(low, '0', '9');
+    const std::uint64_t letter = bytes_in_range(low | each_byte(0x20), 'a', 'f');
     faults |= high | ((digit | letter) ^ each_byte(0x80));
     // '0'-'9' end in their value, 'a'-'f' and 'A'-'F' in it less nine.
     const std::uint64_t nibbles = (low & each_byte(0x0F)) + (letter >> 7) * 9;
@@ -42,17 +29,6 @@ inline std::uint32_t read_eight_digits(std::uint64_t word, std::uint64_t& faults
     pairs &= 0x00FF'00FF'00FF'00FFULL;
     pairs = (pairs | (pairs >> 8)) & 0x0000'FFFF'0000'FFFFULL;
     return static_cast<std::uint32_t>(pairs | (pairs >> 16));
-}
-
-// `size` bytes at `at` as a little-endian number.
-template <std::size_t size>
-std::uint64_t load(const char* at) noexcept {
-    std::conditional_t<size == 8, std::uint64_t, std::uint32_t> value = 0;
-    std::memcpy(&value, at, size);
-    if constexpr (std::endian::native == std::endian::big) {
-        value = std::byteswap(value);
-    }
-    return value;
 }
 
 // 32 digits (`text` holds 32 characters, or 36 when `hyphenated`), with hyphens exactly after
@@ -64,9 +40,13 @@ std::optional<ItemId> parse_digits(std::string_view text, bool hyphenated) noexc
     // The digits read as four words of eight, the first digit of each in its lowest byte.
     const char* at = text.data();
     const std::array<std::uint64_t, 4> words =
-        hyphenated ? std::array{load<8>(at), load<4>(at + 9) | load<4>(at + 14) << 32,
-                                load<4>(at + 19) | load<4>(at + 24) << 32, load<8>(at + 28)}
-                   : std::array{load<8>(at), load<8>(at + 8), load<8>(at + 16), load<8>(at + 24)};
+        hyphenated
+            ? std::array{load_little_endian<8>(at),
+                         load_little_endian<4>(at + 9) | load_little_endian<4>(at + 14) << 32,
+                         load_little_endian<4>(at + 19) | load_little_endian<4>(at + 24) << 32,
+                         load_little_endian<8>(at + 28)}
+            : std::array{load_little_endian<8>(at), load_little_endian<8>(at + 8),
+                         load_little_endian<8>(at + 16), load_little_endian<8>(at + 24)};
     std::uint64_t faults = 0;
     const std::uint64_t first = read_eight_digits(words[0], faults);
     const std::uint64_t second = read_eight_digits(words[1], faults);
