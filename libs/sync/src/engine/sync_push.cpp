@@ -1,7 +1,9 @@
 #include "sync/engine/sync_push.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -31,6 +33,9 @@ namespace vorlamen::sync {
 namespace {
 
 constexpr int max_attempts = 3;
+// Content changes prepared before their turn: enough that the preparing thread rarely waits for
+// the requests, few enough that a stop or an error wastes little sealing.
+constexpr std::size_t prepared_ahead = 4;
 
 // Accepted pushes are recorded together, up to this many or for this long: a commit waits for
 // the disk, so one per item bounded a large push by the disk rather than by the server. An
@@ -202,24 +207,16 @@ std::expected<nlohmann::ordered_json, std::variant<ClientError, Unpreparable>> r
 
 using Preparation = std::expected<std::optional<PreparedPush>, ClientError>;
 
-Preparation prepare_locked(SharedVault& vault, const vault::ItemId& item_id,
-                           std::uint64_t account_key_epoch) {
-    auto guard = vault.lock();
-    if (!guard) {
-        return std::unexpected(std::move(guard.error()));
-    }
-    return prepare_item_push(*guard, item_id, account_key_epoch);
-}
-
-// The next content change prepared on a thread of its own while the current one waits for the
-// server's answer: sealing an item takes about as long as a request, so the two overlap.
-class NextPreparation {
+// Content changes prepared on a thread of its own, in the order started, while the current one
+// waits for the server's answer: sealing an item takes about as long as a request, so the two
+// overlap. The preparation reads the store under its lock and seals without it.
+class Preparations {
   public:
-    NextPreparation(SharedVault& vault, std::uint64_t account_key_epoch)
+    Preparations(SharedVault& vault, std::uint64_t account_key_epoch)
         : vault_(vault), account_key_epoch_(account_key_epoch) {}
-    NextPreparation(const NextPreparation&) = delete;
-    NextPreparation& operator=(const NextPreparation&) = delete;
-    ~NextPreparation() {
+    Preparations(const Preparations&) = delete;
+    Preparations& operator=(const Preparations&) = delete;
+    ~Preparations() {
         {
             std::lock_guard held(mutex_);
             stopping_ = true;
@@ -239,25 +236,27 @@ class NextPreparation {
                 return;
             }
         }
-        std::unique_lock held(mutex_);
-        done_.wait(held, [this] { return !busy_; });
-        item_ = item_id;
-        result_.reset();
-        queued_ = true;
-        busy_ = true;
-        held.unlock();
+        {
+            std::lock_guard held(mutex_);
+            queued_.push_back(item_id);
+        }
         wanted_.notify_one();
     }
-    // The preparation started for `item_id`, once done, or nothing.
+    // The preparation started for `item_id`, once done, or nothing when none was started.
     std::optional<Preparation> take(const vault::ItemId& item_id) {
         std::unique_lock held(mutex_);
-        done_.wait(held, [this] { return !busy_; });
-        std::optional<Preparation> taken;
-        if (item_ == item_id) {
-            taken = std::move(result_);
+        const auto in_ready = [&] {
+            return std::find_if(ready_.begin(), ready_.end(),
+                                [&](const auto& one) { return one.first == item_id; });
+        };
+        if (in_ready() == ready_.end() && working_ != item_id &&
+            std::find(queued_.begin(), queued_.end(), item_id) == queued_.end()) {
+            return std::nullopt;
         }
-        item_.reset();
-        result_.reset();
+        done_.wait(held, [&] { return in_ready() != ready_.end(); });
+        const auto found = in_ready();
+        std::optional<Preparation> taken(std::move(found->second));
+        ready_.erase(found);
         return taken;
     }
 
@@ -265,17 +264,18 @@ class NextPreparation {
     void serve() {
         std::unique_lock held(mutex_);
         for (;;) {
-            wanted_.wait(held, [this] { return stopping_ || queued_; });
+            wanted_.wait(held, [this] { return stopping_ || !queued_.empty(); });
             if (stopping_) {
                 return;
             }
-            queued_ = false;
-            const vault::ItemId item_id = *item_;
+            const vault::ItemId item_id = queued_.front();
+            queued_.pop_front();
+            working_ = item_id;
             held.unlock();
-            Preparation prepared = prepare_locked(vault_, item_id, account_key_epoch_);
+            Preparation prepared = prepare_item_push(vault_, item_id, account_key_epoch_);
             held.lock();
-            result_.emplace(std::move(prepared));
-            busy_ = false;
+            ready_.emplace_back(item_id, std::move(prepared));
+            working_.reset();
             done_.notify_all();
         }
     }
@@ -285,11 +285,10 @@ class NextPreparation {
     std::mutex mutex_;
     std::condition_variable wanted_;
     std::condition_variable done_;
-    bool queued_ = false;  // an item waits for the thread
-    bool busy_ = false;    // until its preparation is done
     bool stopping_ = false;
-    std::optional<vault::ItemId> item_;
-    std::optional<Preparation> result_;
+    std::deque<vault::ItemId> queued_;                         // started, not begun
+    std::optional<vault::ItemId> working_;                     // being prepared
+    std::deque<std::pair<vault::ItemId, Preparation>> ready_;  // done, not taken
     std::thread worker_;
 };
 
@@ -307,7 +306,7 @@ std::expected<bool, std::variant<ClientError, Unpreparable>> push_item(
         {
             Preparation ready = attempt == 0 && first
                                     ? std::move(*first)
-                                    : prepare_locked(vault, item_id, context.account_key_epoch);
+                                    : prepare_item_push(vault, item_id, context.account_key_epoch);
             if (!ready) {
                 if (is_check_failure(ready.error())) {
                     return std::unexpected(Unpreparable(std::move(ready.error())));
@@ -440,7 +439,8 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
         pending = std::move(*listed);
     }
     AcceptedPushes accepted;
-    NextPreparation next(vault, context.account_key_epoch);
+    Preparations ahead(vault, context.account_key_epoch);
+    std::size_t started_end = 0;  // the changes before it were started or are done
     const auto stop_with = [&](ClientError error) -> std::expected<void, ClientError> {
         if (auto recorded = accepted.record(vault); !recorded) {
             return recorded;
@@ -462,18 +462,19 @@ std::expected<void, ClientError> push_changes(SharedVault& vault, const PushCont
         std::expected<bool, std::variant<ClientError, Unpreparable>> outcome = false;
         switch (change.change.kind) {
             case vault::PendingChange::Kind::Content: {
-                const vault::PendingEntry* following =
-                    at + 1 < pending.size() &&
-                            pending[at + 1].change.kind == vault::PendingChange::Kind::Content
-                        ? &pending[at + 1]
-                        : nullptr;
+                // The content changes that follow, up to `prepared_ahead`, are prepared while
+                // this one waits for its answer.
                 const auto prepare_following = [&] {
-                    if (following != nullptr) {
-                        next.start(following->change.item);
+                    started_end = std::max(started_end, at + 1);
+                    while (started_end < pending.size() && started_end <= at + prepared_ahead &&
+                           pending[started_end].change.kind ==
+                               vault::PendingChange::Kind::Content) {
+                        ahead.start(pending[started_end].change.item);
+                        ++started_end;
                     }
                 };
                 outcome = push_item(vault, context, report, change.change.item, &accepted,
-                                    next.take(change.change.item), prepare_following);
+                                    ahead.take(change.change.item), prepare_following);
                 break;
             }
             case vault::PendingChange::Kind::Trash:

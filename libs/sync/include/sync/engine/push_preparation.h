@@ -67,6 +67,12 @@ struct PreparedPush {
 [[nodiscard]] std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
     SharedVault::Guard& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch);
 
+// The same, holding `vault`'s lock only while it reads and changes the store: a new item's key,
+// grants and body are made after, from what was read and a copy of the account's keys. Errors as
+// above, and those of taking the lock.
+[[nodiscard]] std::expected<std::optional<PreparedPush>, ClientError> prepare_item_push(
+    SharedVault& vault, const vault::ItemId& item_id, std::uint64_t account_key_epoch);
+
 // True when `opened` is a plaintext equal to `expected` once its trailing ASCII spaces are
 // removed; false when it differs or is an error. The plaintext is wiped in every case.
 [[nodiscard]] bool decrypted_text_matches(
